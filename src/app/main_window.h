@@ -139,6 +139,10 @@ class TfMain : public QMainWindow, public Host {
   bool RefuseWhileBusy();
   // Runs one command with Session::OperationRunning set; refused while busy.
   void RunCommand(const std::function<void()>& command);
+  // A command on files only: refused while busy, but its dialogs and editor
+  // hold no guard, so the keep-alive goes on while they are open.
+  void RunFileCommand(const std::function<void()>& command);
+  void RunReportingErrors(const std::function<void()>& command);
   void ShowFileError(const std::optional<FileError>& error);
   enum class FileDialogId { OpenDialog1, sd1, od2, ODVoice };
   QFileDialog* FileDialog(FileDialogId id);

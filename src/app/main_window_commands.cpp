@@ -33,6 +33,15 @@ void TfMain::RunCommand(const std::function<void()>& command) {
     ~RunningFlag() { session.OperationRunning = false; }
     Session& session;
   } running(*session_);
+  RunReportingErrors(command);
+}
+
+void TfMain::RunFileCommand(const std::function<void()>& command) {
+  if (RefuseWhileBusy()) return;
+  RunReportingErrors(command);
+}
+
+void TfMain::RunReportingErrors(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
@@ -87,6 +96,8 @@ void TfMain::MenuConnectPodmenuMonitoringMsgClick() {
 }
 
 void TfMain::Timer1Timer() {
+  // A tick inside a device exchange is skipped quietly: the user started nothing.
+  if (session_->OperationRunning) return;
   RunCommand([this] { KeepAliveTick(session_->link); });
 }
 
@@ -118,14 +129,14 @@ void TfMain::MenuNastrPodmenuLoadFileClick() {
   if (RefuseWhileBusy()) return;
   const std::optional<std::string> path = ChooseOpenFile(FileDialogId::od2);
   if (!path) return;
-  RunCommand([this, &path] {
+  RunFileCommand([this, &path] {
     const ChooseSavePath chooseSave = [this](const std::string& proposed) { return ChooseSaveFile(proposed); };
     ShowFileError(LoadTableFile(*session_, *path, chooseSave).fileError);
   });
 }
 
 void TfMain::MenuNastrPodmenuSaveFileClick() {
-  RunCommand([this] {
+  RunFileCommand([this] {
     const ChooseSavePath chooseSave = [this](const std::string& proposed) { return ChooseSaveFile(proposed); };
     ShowFileError(SaveTableFile(*session_, chooseSave).fileError);
   });

@@ -65,6 +65,12 @@ bool AskDeviceInfo(DeviceLink& link) {
   return true;
 }
 
+// The flags outlive a modem that went away; only an open modem is kept alive.
+bool RadioLinkUp(DeviceLink& link) {
+  const LinkState& state = link.State();
+  return state.RadioMode && state.RadioConnected && link.HidLink1().Active();
+}
+
 }  // namespace
 
 void SetupRadio(DeviceLink& link) {
@@ -180,13 +186,11 @@ void LeaveRadio(DeviceLink& link) {
 void StopKeepAlive(DeviceLink& link) { link.host().SetTimerActive(TimerId::KeepAlive, false); }
 
 void ResumeKeepAlive(DeviceLink& link) {
-  const LinkState& state = link.State();
-  if (state.RadioMode && state.RadioConnected) link.host().SetTimerActive(TimerId::KeepAlive, true);
+  if (RadioLinkUp(link)) link.host().SetTimerActive(TimerId::KeepAlive, true);
 }
 
 void KeepAliveTick(DeviceLink& link) {
-  const LinkState& state = link.State();
-  if (state.RadioMode && state.RadioConnected) link.SendCommand(Command(kCommandKeepAlive));
+  if (RadioLinkUp(link)) link.SendCommand(Command(kCommandKeepAlive));
 }
 
 void MonitoringPoll(DeviceLink& link) { link.ModemReceivePoll(); }

@@ -148,9 +148,10 @@ int DeviceLink::SendCommandRadio(const CommandBlock& block) {
   host_.SetChannelCaption(std::to_string(state_.RadioChannel));
   ClearRadioStatus();
 
-  for (int attempt = 0; attempt < kSendAttempts; ++attempt) {
+  // A modem that went away ends the attempts at once instead of after all of them.
+  for (int attempt = 0; attempt < kSendAttempts && hidLink_.Active(); ++attempt) {
     ModemRequestStatus();
-    for (int pass = 0; pass < kStatusPasses; ++pass) {
+    for (int pass = 0; pass < kStatusPasses && hidLink_.Active(); ++pass) {
       host_.Pause(kStatusPassPause);
       host_.ProcessEvents();
       if (state_.RadioStatusReceived.load(std::memory_order_acquire)) {
@@ -203,7 +204,7 @@ int DeviceLink::WaitReplyRadio() {
   state_.PayloadReceived.store(false, std::memory_order_release);
   ModemReceivePoll();
   bool received = false;
-  for (int poll = 0; poll < kReplyPolls; ++poll) {
+  for (int poll = 0; poll < kReplyPolls && hidLink_.Active(); ++poll) {
     host_.Pause(kReplyPollPause);
     host_.ProcessEvents();
     if (state_.PayloadReceived.load(std::memory_order_acquire)) {
@@ -263,6 +264,8 @@ std::string DeviceLink::MonitoringLine(const std::uint8_t* data, std::size_t siz
 void DeviceLink::HidLinkClose() {
   host_.Log("Устройство отключено.");
   host_.EnableMenus(false);
+  // Nothing is left to keep alive; the next connect starts the keep-alive again.
+  host_.SetTimerActive(TimerId::KeepAlive, false);
 }
 
 }  // namespace t4700

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "link/reply.h"
 #include "ops/op_support.h"
@@ -122,16 +123,19 @@ int ReadTableInFrame(Session& session, TableKind table) {
     host.Log(ReadErrorLine(traits, line));
     return kOpFailed;
   }
-  ByteArray& buffer = session.*traits.buffer;
-  buffer.resize(length);
+  // The stream is collected aside: a read that fails leaves the buffer as it
+  // was, so a later write can never send what the installer never saw.
+  ByteArray received(length);
   SetTransferProgressRange(host, 1, length);
-  if (ReceiveTableBlocks(session, traits, buffer) != kOpOk) return kOpFailed;
+  if (ReceiveTableBlocks(session, traits, received) != kOpOk) return kOpFailed;
 
-  if (Crc32Of(buffer) != expectedCrc) {
+  if (Crc32Of(received) != expectedCrc) {
     host.Log(std::string(traits.name) + " read Error");
     return kOpFailed;
   }
   host.Log(std::string(traits.name) + " read OK");
+  ByteArray& buffer = session.*traits.buffer;
+  buffer = std::move(received);
   if (length != traits.size) {
     char line[200];
     std::snprintf(line, sizeof line,

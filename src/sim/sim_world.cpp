@@ -538,4 +538,10 @@ void SimWorld::Replug() {
   changed_.notify_all();
 }
 
+void SimWorld::UnplugModem() {
+  std::lock_guard lock(mutex_);
+  modemPort_->unpluggedByFault = true;
+  Vanish(*modemPort_);
+}
+
 }  // namespace t4700::sim

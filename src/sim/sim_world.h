@@ -72,6 +72,8 @@ class SimWorld : public std::enable_shared_from_this<SimWorld> {
   void SetFaults(const FaultKnobs& faults);
   // Devices that a fault unplugged come back (the modem powers up fresh).
   void Replug();
+  // The modem's cable comes out now, as unplug-after would pull it; Replug puts it back.
+  void UnplugModem();
   // Manual clock: moves time on and runs what falls due. Real clock: only runs what is due.
   void AdvanceTime(std::chrono::milliseconds step);
 

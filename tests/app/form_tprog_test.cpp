@@ -2,6 +2,7 @@
 // cursor says, values travel record -> widgets -> record as the core converts
 // them, the grids keep their hidden columns, and the block page edits the
 // block that is shown.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -268,6 +269,77 @@ class FormTProgTest : public QObject {
     TypeInto(Element<QLineEdit>(e.form, 91), "12");  // "12:__" reads "12  "
     e.form.GetDataFromAllControlElem();
     QCOMPARE(e.record.U16(113), 12);
+  }
+
+  // A hex byte with the letters A-F shows as the unit stores it and reads
+  // back unchanged, untouched or typed (in either letter case).
+  void HexByteWithLettersShowsAndReadsBack() {
+    struct Case {
+      std::uint8_t stored;
+      const char* shown;
+      const char* typed;  // nullptr: left as shown
+      std::uint8_t read;
+    };
+    for (const Case& c : {Case{0x2A, "2A", nullptr, 0x2A}, Case{0xA5, "A5", nullptr, 0xA5},
+                          Case{0x00, "00", "2A", 0x2A}, Case{0x00, "00", "a5", 0xA5}, Case{0x11, "11", "Fc", 0xFC}}) {
+      Editor e;
+      e.record.SetU8(277, c.stored);
+      e.form.PutDataToAllControlElem();
+      auto* edit = Element<QLineEdit>(e.form, 163);
+      QCOMPARE(edit->displayText(), QString::fromLatin1(c.shown));
+      if (c.typed != nullptr) {
+        TypeInto(edit, QString::fromLatin1(c.typed));
+        QCOMPARE(edit->displayText(), QString::fromLatin1(c.typed).toUpper());
+      }
+      e.form.GetDataFromAllControlElem();
+      QCOMPARE(e.record.U8(277), c.read);
+    }
+  }
+
+  // The block is chosen as the user chooses it, with the arrow keys on the
+  // closed selector and from its popup; each edit lands in the bytes of the
+  // block shown when it was made.
+  void BlockChosenByKeyboardAndPopupTakesItsEdits() {
+    Editor e;
+    for (int block = 0; block < 10; ++block) e.record.SetU16(static_cast<std::size_t>(313 + 2 * block), static_cast<std::uint16_t>(100 + block));
+    const StructProgrammTableType before = e.record;
+    e.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e.form));
+    e.form.PageControl1()->setCurrentIndex(3);
+    e.form.PutDataToAllControlElem();
+    t4700::gui::CtrlChPage& page = e.form.BlockPage();
+    QComboBox* selector = page.CB_CtrlChTable_Bl_Select;
+
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_Down);
+    QTest::keyClick(selector, Qt::Key_Down);
+    QCOMPARE(selector->currentText(), QStringLiteral("Блок 3"));
+    QCOMPARE(e.form.CurCtrlChBlock(), 2);
+    QCOMPARE(page.SE_CtrlChTable_DelayOn->value(), 102);
+    page.SE_CtrlChTable_DelayOn->setValue(222);
+
+    selector->showPopup();
+    QAbstractItemView* popup = selector->view();
+    QVERIFY(QTest::qWaitForWindowExposed(popup->window()));
+    const QPoint sixth = popup->visualRect(selector->model()->index(5, 0)).center();
+    QTest::mouseMove(popup->viewport(), sixth);
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, sixth);
+    QTRY_VERIFY(!popup->isVisible());
+    QCOMPARE(selector->currentText(), QStringLiteral("Блок 6"));
+    QCOMPARE(e.form.CurCtrlChBlock(), 5);
+    QCOMPARE(page.SE_CtrlChTable_DelayOn->value(), 105);
+    page.SE_CtrlChTable_DelayOn->setValue(555);
+
+    QTest::keyClick(selector, Qt::Key_Up);  // to block 5 and its own value
+    QCOMPARE(page.SE_CtrlChTable_DelayOn->value(), 104);
+
+    e.form.GetDataFromAllControlElem();
+    StructProgrammTableType expected = ModelRoundTrip(before);
+    expected.SetU16(313 + 2 * 2, 222);
+    expected.SetU16(313 + 2 * 5, 555);
+    for (std::size_t i = 0; i < expected.bytes.size(); ++i) {
+      QVERIFY2(e.record.bytes[i] == expected.bytes[i], qPrintable(QStringLiteral("offset %1").arg(i)));
+    }
   }
 
   void ByteSpinEditChangesByArrowsOnly() {

@@ -94,7 +94,10 @@ class MainWindowTest : public QObject {
     QVERIFY(w.Memo1()->isReadOnly());
     QCOMPARE(w.Memo1()->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(w.Memo1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QVERIFY(QFontInfo(w.Memo1()->font()).fixedPitch());
+    // The log keeps its columns whatever fonts the machine has.
+    const QFontMetrics logMetrics = w.Memo1()->fontMetrics();
+    QCOMPARE(logMetrics.horizontalAdvance(QLatin1Char('i')), logMetrics.horizontalAdvance(QLatin1Char('W')));
+    QCOMPARE(QFontInfo(w.Memo1()->font()).pointSize(), 8);
     QCOMPARE(w.ProgressBar2()->geometry(), QRect(4, 315, 665, 9));
     QCOMPARE(w.Label1()->pos(), QPoint(675, 311));
     QCOMPARE(w.Label1()->text(), QStringLiteral("???"));
@@ -273,14 +276,15 @@ class MainWindowTest : public QObject {
       return std::nullopt;
     });
     for (const QString& name : commands) w.MenuItem(name)->trigger();
+    // The timers' ticks are not the user's commands: skipped without a line.
     w.Timer1Timer();
-    w.Timer2Timer();  // the monitoring poll is skipped without a line
+    w.Timer2Timer();
     w.CalibrationUfeed();
-    // One line each for the commands, the keep-alive tick and the calibration button.
+    // One line each for the commands and the calibration button.
 
     QVERIFY(hid.Writes().empty());
     QCOMPARE(dialogs, 0);
-    QCOMPARE(f.LogLines(), QStringList(QVector<QString>(commands.size() + 2, QString::fromUtf8(kBusyLine))));
+    QCOMPARE(f.LogLines(), QStringList(QVector<QString>(commands.size() + 1, QString::fromUtf8(kBusyLine))));
     QCOMPARE(EnabledDeviceItems(w), enabledBefore);
     QVERIFY(w.session().OperationRunning);
 

@@ -224,6 +224,29 @@ TEST_F(ConnectionTest, KeepAliveOnlyWhileARadioLinkIsUp) {
   EXPECT_TRUE(host.TimerActive(TimerId::KeepAlive));
 }
 
+// A modem that goes away stops the keep-alive: no tick, no resume, until the
+// next connect, which works at once after replugging.
+TEST_F(ConnectionTest, ModemGoneStopsTheKeepAliveUntilTheNextConnect) {
+  ModemPresent();
+  UnitAnswers(true, true);
+  ASSERT_TRUE(ConnectRadio(*link));
+  ASSERT_TRUE(host.TimerActive(TimerId::KeepAlive));
+  hid.Unplug();
+  ASSERT_TRUE(test::WaitUntil([&] { return host.HasLine("Устройство отключено."); }));
+  EXPECT_FALSE(host.TimerActive(TimerId::KeepAlive));
+  EXPECT_TRUE(state().RadioConnected);  // the flags stay; the transport is what went
+
+  hid.ClearWrites();
+  KeepAliveTick(*link);
+  ResumeKeepAlive(*link);  // the end of an operation that was running
+  EXPECT_TRUE(hid.Writes().empty());
+  EXPECT_FALSE(host.TimerActive(TimerId::KeepAlive));
+
+  hid.SetDevices({{"/dev/mouse", "Mouse"}, {"/dev/modem", kModem}});
+  ASSERT_TRUE(ConnectRadio(*link));
+  EXPECT_TRUE(host.TimerActive(TimerId::KeepAlive));
+}
+
 TEST_F(ConnectionTest, LeavingTheRadioLinkSendsLeaveAndDisablesMenus) {
   ModemPresent();
   UnitAnswers(true, true);

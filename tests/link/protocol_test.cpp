@@ -149,13 +149,15 @@ TEST_F(RadioSendTest, NeverAcknowledgedGivesTheThreeLines) {
   EXPECT_TRUE(modem.Delivered.empty());
 }
 
-TEST_F(RadioSendTest, ClosedTransportRunsAllAttemptsAndFails) {
+// Nothing can acknowledge through a closed transport: the send fails with its
+// usual lines without waiting out its 200 attempts.
+TEST_F(RadioSendTest, ClosedTransportFailsTheSendAtOnce) {
   OpenRadio();
   link->HidLink1().SetActive(false);
   host.ClearLines();
   EXPECT_EQ(link->SendCommand(Block(0x12)), 1);
   EXPECT_EQ(host.Lines(), (std::vector<std::string>{kNoAckLine, std::string(87, '*'), ""}));
-  EXPECT_GE(host.PausedTotal().count(), 200 * 200);
+  EXPECT_LT(host.PausedTotal().count(), 200) << "less than one attempt's status passes";
 }
 
 TEST_F(RadioSendTest, NextCommandStartsOnTheChannelThatWorked) {
@@ -182,6 +184,27 @@ TEST_F(RadioSendTest, UnplugMidCommandClosesTheLinkAndFailsTheSend) {
   EXPECT_TRUE(host.HasLine(kNoAckLine));
   EXPECT_EQ(host.EnableMenusCalls(), std::vector<bool>{false});
   EXPECT_FALSE(link->HidLink1().Active());
+}
+
+// A modem gone mid-send ends the attempts once the transport has closed, not
+// after all 200 of them; a reply wait on a closed transport does not wait.
+TEST_F(RadioSendTest, ModemGoneEndsTheAttemptsAtOnce) {
+  host.SetRealPauses(true);  // the reader closes the link on its own time
+  hid.SetDevices({{"/dev/modem", "USBQRT-3         "}});
+  hid.SetWriteHandler([this](const Report& written) {
+    if (written[1] == 2) hid.Unplug();
+    return test::FakeResponse{};
+  });
+  Open();
+  link->State().RadioMode = true;
+  EXPECT_EQ(link->SendCommand(Block(0xFF)), 1);
+  EXPECT_FALSE(link->HidLink1().Active());
+  EXPECT_LT(host.ProgressOf(ProgressBarId::Radio).position, 5) << "attempts made";
+  EXPECT_TRUE(host.HasLine(kNoAckLine));
+
+  const std::chrono::milliseconds pausedBefore = host.PausedTotal();
+  EXPECT_EQ(link->WaitReply(), 1);
+  EXPECT_EQ(host.PausedTotal(), pausedBefore);
 }
 
 // ---- radio reply ---------------------------------------------------------

@@ -191,13 +191,14 @@ struct BadStreamCase {
   std::uint32_t length;
   std::vector<ReplyBytes> stream;
   std::vector<std::string> lastLines;
-  Bytes storedPrefix;
 };
 
 class TableBadStreamTest : public TableTransferTest, public ::testing::WithParamInterface<BadStreamCase> {};
 
 TEST_P(TableBadStreamTest, EndsWithItsLine) {
   const BadStreamCase& c = GetParam();
+  const Bytes before = test::PatternBytes(716, 6);
+  session.TProgBuf = before;
   UnitStreams(0x22, 0xA2, c.length, 0, c.stream);
   EXPECT_EQ(ReadTable(session, TableKind::TProg), kOpFailed);
   const std::vector<std::string> lines = host.Lines();
@@ -206,8 +207,7 @@ TEST_P(TableBadStreamTest, EndsWithItsLine) {
             c.lastLines)
       << host.Transcript();
   EXPECT_FALSE(host.HasLine("TProg read Error"));
-  ASSERT_GE(session.TProgBuf.size(), c.storedPrefix.size());
-  EXPECT_TRUE(std::equal(c.storedPrefix.begin(), c.storedPrefix.end(), session.TProgBuf.begin()));
+  EXPECT_EQ(session.TProgBuf, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,23 +216,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadStreamCase{"Overflow",
                       5,
                       {DataBlockReply(1, {1, 2, 3}), DataBlockReply(2, {4, 5, 6, 7})},
-                      {"TProg read Error: Переполнение TProg!!! "},
-                      {1, 2, 3, 4, 5}},
+                      {"TProg read Error: Переполнение TProg!!! "}},
         BadStreamCase{"CountBeyondReply",
                       100,
                       {DataBlockReply(1, {1, 2}), DataBlockReply(2, {7}, 58)},
-                      {"TProg read Error: Неверная длина блока данных (58 байт, допустимо не более 57)!!! "},
-                      {1, 2}},
+                      {"TProg read Error: Неверная длина блока данных (58 байт, допустимо не более 57)!!! "}},
         BadStreamCase{"OtherReplyMidStream",
                       100,
                       {DataBlockReply(1, {1, 2}), StatusReply(0x55, 0)},
-                      {"Error: Устройство отвечает не правильно. 0x55", "TProg read Error: Не все данные получены!!! "},
-                      {1, 2}},
+                      {"Error: Устройство отвечает не правильно. 0x55", "TProg read Error: Не все данные получены!!! "}},
         BadStreamCase{"UnitFallsSilent",
                       100,
                       {DataBlockReply(1, {1, 2})},
-                      {"TProg read Error: Не все данные получены!!! "},
-                      {1, 2}}),
+                      {"TProg read Error: Не все данные получены!!! "}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(TableTransferTest, HeaderOfAnotherKindEndsAfterItsLine) {
@@ -264,6 +260,69 @@ std::vector<SentBlock> BlocksOf(const std::vector<CommandBlock>& commands, Bytes
   }
   return blocks;
 }
+
+// A read that fails, whatever the reason, leaves the buffer and the record as
+// they were; a write after it is refused when nothing was read before, and
+// sends the last good table otherwise.
+struct FailedReadCase {
+  const char* name;
+  TableKind table;
+  bool readBefore;  // a good read of the table came first
+  bool badCrc;      // else the stream is cut short
+};
+
+class FailedReadTest : public TableTransferTest, public ::testing::WithParamInterface<FailedReadCase> {};
+
+TEST_P(FailedReadTest, LeavesTheLastGoodTableForTheWrite) {
+  const FailedReadCase& c = GetParam();
+  const bool tprog = c.table == TableKind::TProg;
+  const std::size_t size = tprog ? 716 : 64;
+  const std::uint8_t readCode = tprog ? 0x22 : 0x23;
+  const std::uint8_t headerCode = tprog ? 0xA2 : 0xA3;
+  ByteArray& buffer = tprog ? session.TProgBuf : session.TProg2Buf;
+  const std::span<std::uint8_t> record = tprog ? std::span<std::uint8_t>(session.TProg.bytes) : session.TProg2.bytes;
+
+  const Bytes good = test::PatternBytes(size, 4);
+  if (c.readBefore) {
+    UnitStreams(readCode, headerCode, static_cast<std::uint32_t>(size), test::Crc32Of(good), BlockStream(good, 57));
+    ASSERT_EQ(ReadTable(session, c.table), kOpOk);
+  }
+  const Bytes bufferBefore = buffer;
+  const Bytes recordBefore(record.begin(), record.end());
+
+  const Bytes unseen = test::PatternBytes(size, 9);
+  std::vector<ReplyBytes> stream = BlockStream(unseen, 57);
+  if (!c.badCrc) stream.resize(stream.size() - 1);
+  UnitStreams(readCode, headerCode, static_cast<std::uint32_t>(size), test::Crc32Of(unseen) ^ (c.badCrc ? 1u : 0u),
+              stream);
+  EXPECT_EQ(ReadTable(session, c.table), kOpFailed);
+  EXPECT_EQ(buffer, bufferBefore);
+  EXPECT_TRUE(std::equal(record.begin(), record.end(), recordBefore.begin(), recordBefore.end()));
+
+  host.ClearLines();
+  unit.ClearCommands();
+  const int written = WriteTable(session, c.table);
+  if (!c.readBefore) {
+    EXPECT_EQ(written, kOpFailed);
+    EXPECT_EQ(host.Lines(), (std::vector<std::string>{"Error !!!", tprog ? "TProg.Length=0" : "TProg2.Length=0",
+                                                      tprog ? "sizeof(StructProgrammTableType)=716"
+                                                            : "sizeof(StructProgrammTable2Type)=64"}));
+    EXPECT_TRUE(unit.Commands().empty());
+    return;
+  }
+  EXPECT_EQ(written, kOpOk);
+  Bytes sent;
+  BlocksOf(unit.Commands(), &sent);
+  EXPECT_EQ(sent, good);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, FailedReadTest,
+    ::testing::Values(FailedReadCase{"BadCrcFirstRead", TableKind::TProg, false, true},
+                      FailedReadCase{"CutShortAfterGoodRead", TableKind::TProg, true, false},
+                      FailedReadCase{"Table2BadCrcAfterGoodRead", TableKind::TProg2, true, true},
+                      FailedReadCase{"Table2CutShortFirstRead", TableKind::TProg2, false, false}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(TableTransferTest, WriteSendsStartThirtyBlocksAndFinish) {
   const Bytes table = test::PatternBytes(716, 5);
