@@ -19,16 +19,21 @@ inline bool HasEvenAdvances(const QFont& font) {
   return metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('W'));
 }
 
+// The font itself when it keeps columns, else the system's fixed font in its
+// size: a missing family may resolve to a proportional one, the style hint
+// notwithstanding.
+inline QFont FixedPitchOr(const QFont& wanted) {
+  if (HasEvenAdvances(wanted)) return wanted;
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSizeF(wanted.pointSizeF());
+  return fixed;
+}
+
 inline QFont LogFont() {
   QFont font(QStringLiteral("Courier New"), 8);
   font.setStyleHint(QFont::TypeWriter);
   font.setFixedPitch(true);
-  if (HasEvenAdvances(font)) return font;
-  // Without Courier New the family it resolves to may be proportional, the
-  // style hint notwithstanding; the system's fixed font keeps the columns.
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  fixed.setPointSize(8);
-  return fixed;
+  return FixedPitchOr(font);
 }
 
 }  // namespace t4700::gui

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "app/window_font.h"
 #include "support/fake_backend.h"
 #include "window_fixture.h"
 
@@ -112,6 +113,17 @@ class MainWindowTest : public QObject {
     for (QWidget* child : w.centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
       QVERIFY2(w.centralWidget()->rect().contains(child->geometry()), qPrintable(child->objectName()));
     }
+  }
+
+  // Where the log's family resolves to a proportional face, the system's
+  // fixed font of the same size stands in.
+  void ProportionalLogFontGivesWayToAFixedOne() {
+    QFont proportional(QStringLiteral("sans-serif"), 8);
+    proportional.setStyleHint(QFont::SansSerif);
+    if (t4700::gui::HasEvenAdvances(proportional)) QSKIP("no proportional font on this machine");
+    const QFont chosen = t4700::gui::FixedPitchOr(proportional);
+    QVERIFY(t4700::gui::HasEvenAdvances(chosen));
+    QCOMPARE(QFontInfo(chosen).pointSize(), 8);
   }
 
   void MenusCarryTheirNamesAndCaptions() {
