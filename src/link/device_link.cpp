@@ -262,10 +262,10 @@ std::string DeviceLink::MonitoringLine(const std::uint8_t* data, std::size_t siz
 }
 
 void DeviceLink::HidLinkClose() {
-  host_.Log("Устройство отключено.");
-  host_.EnableMenus(false);
   // Nothing is left to keep alive; the next connect starts the keep-alive again.
   host_.SetTimerActive(TimerId::KeepAlive, false);
+  host_.Log("Устройство отключено.");
+  host_.EnableMenus(false);
 }
 
 }  // namespace t4700

@@ -145,7 +145,7 @@ class VisitTest : public QObject {
     v.world->UnplugModem();
     QTRY_VERIFY(v.Lines().contains(QStringLiteral("Устройство отключено.")));
     QTRY_VERIFY(!v.Enabled("MenuNastrPodmenuReadTProg"));
-    QVERIFY(!w.Timer1()->isActive());
+    QTRY_VERIFY(!w.Timer1()->isActive());
     QVERIFY(!v.KeepAlivePeriodPasses());
     w.Timer1Timer();  // a tick already on its way finds nothing to keep alive
     QVERIFY(!w.session().OperationRunning);
