@@ -224,7 +224,9 @@ void TfMain::AttachWindows(TForm4* form4, TFormTProg* formTProg, TFormTProg2* fo
 
 void TfMain::FormCreate() {
   setWindowTitle(QStringLiteral("T4700 2400MHz Vazedero v3.37"));
-  const AppConfig config = LoadConfig(paths_.iniFile, paths_.programFolder);
+  std::string configError;
+  const AppConfig config = LoadConfig(paths_.iniFile, paths_.programFolder, &configError);
+  if (!configError.empty()) session_->host.Log(configError + "; the default settings are used");
   session_->DirForFiles = config.DirForFiles;
   session_->MsgChannelValue = config.MsgChannelValue;
   ConfigureBackups(session_->WriteSafety, paths_.iniFile, config.BackupDir);

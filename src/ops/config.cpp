@@ -62,11 +62,12 @@ std::string ProgramFolderOf(const std::string& programPath) {
   return std::filesystem::path(programPath).parent_path().string();
 }
 
-AppConfig LoadConfig(const std::string& iniPath, const std::string& programFolder) {
+AppConfig LoadConfig(const std::string& iniPath, const std::string& programFolder, std::string* error) {
   AppConfig config;
   config.DirForFiles = programFolder;
-  std::string error;
-  const std::optional<IniFile> ini = ReadIni(iniPath, &error);
+  std::string readError;
+  const std::optional<IniFile> ini = ReadIni(iniPath, &readError);
+  if (error != nullptr) *error = readError;
   if (!ini) return config;
   config.DirForFiles = ini->ReadString(kConfigSection, kDirForFilesKey, programFolder);
   config.MsgChannelValue = static_cast<std::uint8_t>(ini->ReadInteger(kConfigSection, kMsgChannelKey, 5) & 0xFF);

@@ -26,8 +26,11 @@ std::string WritableIniPath(const std::string& iniPath);
 // The folder holding the program file, without a trailing separator.
 std::string ProgramFolderOf(const std::string& programPath);
 
-// A missing or unreadable file gives the defaults; DirForFiles defaults to programFolder.
-AppConfig LoadConfig(const std::string& iniPath, const std::string& programFolder);
+// A missing or unreadable file gives the defaults; DirForFiles defaults to
+// programFolder. A file that exists but cannot be read (not a regular file,
+// over the size limit, no permission) sets *error to one line naming it and
+// the reason, for the caller to tell the user.
+AppConfig LoadConfig(const std::string& iniPath, const std::string& programFolder, std::string* error = nullptr);
 
 // Writes DirForFiles back when it differs from what the file holds (or from
 // its default when the file lacks it), changing that key alone and replacing

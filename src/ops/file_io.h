@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and crash-safe writes for every file the tool touches
-// (packages, voice images, table files, DataLog files, the ini file).
+// (packages, voice images, table files, DataLog files, backups, the ini file,
+// the simulator's state).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,17 +16,49 @@ namespace t4700 {
 // instead of exhausting memory (a device node or a wrong file chosen by mistake).
 constexpr std::size_t kMaxReadFileBytes = std::size_t{64} * 1024 * 1024;
 
-// Reads the whole regular file at path into bytes. On failure bytes is left as
-// it was and error holds one line naming the file and the reason, such as
-// "cannot open F.bin: No such file or directory".
+// Reads the whole regular file at path into bytes. Anything else (a FIFO, a
+// device, a socket) is refused before it is opened, so a read never blocks.
+// On failure bytes is left as it was and error holds one line naming the file
+// and the reason, such as "cannot open F.bin: No such file or directory".
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
                    std::string& error, std::size_t maxBytes = kMaxReadFileBytes);
 
-// Writes a complete new file beside path, flushes it to disk, then renames it
-// over path. On failure the temporary file is removed, any old file at path is
-// left untouched, and error holds one line naming the file and the reason.
+// Saves bytes as the file at path so that path holds either the old file or
+// the new one, whole, whatever happens meanwhile:
+// - a regular file (or none) is replaced by a complete new file made in the
+//   same folder and renamed over it; a replaced file keeps its permissions;
+// - through a symbolic link the file the link points to is replaced, in that
+//   file's folder; the link stays;
+// - a character device or a FIFO with a reader is written directly; a block
+//   device, a socket or a folder is refused. None of them is ever replaced.
+// The new file has no name until it is whole where the system allows it
+// (Linux O_TMPFILE); otherwise its temporary name is removed on failure, by
+// RemoveTemporariesInFlight on a signal, and by the next save of the same
+// file once its writer is gone. On failure the old file is untouched and
+// error holds one line naming the file and the reason.
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                          std::string& error);
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text, std::string& error);
+
+// Removes the named temporaries of saves in progress. Async-signal-safe: the
+// front ends call it from their SIGINT and SIGTERM handlers before they end.
+void RemoveTemporariesInFlight() noexcept;
+
+namespace file_io_detail {
+
+// How a save makes its new file: Anonymous tries O_TMPFILE first; Named is
+// what happens where the filesystem refuses it (tests force it with this).
+enum class TemporaryKind { Anonymous, Named };
+bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         std::string& error, TemporaryKind kind);
+
+// The temporary's name for a file and the process that makes it:
+// ".NAME.tmp-PID-XXXXXXXX" (NAME shortened so the whole stays a valid name).
+std::string TemporaryPrefix(const std::string& fileName);
+// The PID in a name made by TemporaryPrefix + PID + "-XXXXXXXX", or 0 when
+// name is no such temporary of fileName.
+long TemporaryOwner(const std::string& name, const std::string& fileName);
+
+}  // namespace file_io_detail
 
 }  // namespace t4700

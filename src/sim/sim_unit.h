@@ -49,7 +49,7 @@ class SimUnit {
   const UnitMemory& Memory() const { return memory_; }
   // Replaces the memory and saves every part.
   void SetMemory(UnitMemory memory);
-  std::string StateError() const { return store_ ? store_->LastError() : std::string(); }
+  std::string StateError() const { return store_ ? store_->SaveError() : std::string(); }
 
  private:
   enum class UploadKind { None, TProg, TProg2, Firmware, Voice };

@@ -3,18 +3,17 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 
+#include "ops/file_io.h"
 #include "sim/sim_images.h"
 
 namespace t4700::sim {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::uintmax_t kMaxStateFile = 64u << 20;
+constexpr std::size_t kMaxStateFile = 64u << 20;
 
 const char* FileName(MemoryPart part) {
   switch (part) {
@@ -29,16 +28,8 @@ const char* FileName(MemoryPart part) {
 }
 
 bool ReadWhole(const fs::path& path, Bytes* out) {
-  std::error_code ec;
-  auto size = fs::file_size(path, ec);
-  if (ec || size > kMaxStateFile) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  Bytes data(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  if (in.gcount() != static_cast<std::streamsize>(data.size())) return false;
-  *out = std::move(data);
-  return true;
+  std::string error;
+  return ReadWholeFile(path, *out, error, kMaxStateFile);
 }
 
 std::string SettingsText(const UnitMemory& m) {
@@ -109,28 +100,15 @@ bool StateStore::Save(const UnitMemory& m, MemoryPart part) {
     case MemoryPart::Settings: settings = SettingsText(m); break;
   }
   const fs::path dir(dir_);
-  const fs::path target = dir / FileName(part);
-  const fs::path temp = dir / (std::string(FileName(part)) + ".tmp");
   std::error_code ec;
   fs::create_directories(dir, ec);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (bytes) out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-    else out.write(settings.data(), static_cast<std::streamsize>(settings.size()));
-    out.flush();
-    if (!out) {
-      lastError_ = "cannot write " + temp.string();
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    lastError_ = "cannot replace " + target.string() + ": " + ec.message();
-    fs::remove(temp, ec);
+  std::string error;
+  const bool saved = bytes ? WriteFileAtomically(dir / FileName(part), *bytes, error)
+                           : WriteFileAtomically(dir / FileName(part), std::string_view(settings), error);
+  if (!saved) {
+    if (saveError_.empty()) saveError_ = error;
     return false;
   }
-  lastError_.clear();
   return true;
 }
 

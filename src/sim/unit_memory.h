@@ -38,14 +38,15 @@ class StateStore {
 
   // Replaces the parts found in the folder; missing or damaged files leave the defaults.
   void Load(UnitMemory* memory);
-  // Writes one part: a complete temporary file, then a rename over the old one.
+  // Writes one part as a whole new file in place of the old one.
   bool Save(const UnitMemory& memory, MemoryPart part);
-  // Why the last save failed ("" after a good one).
-  const std::string& LastError() const { return lastError_; }
+  // Why the first failed save failed ("" while every save succeeded): a part
+  // once lost stays lost for this run, whatever later saves do.
+  const std::string& SaveError() const { return saveError_; }
 
  private:
   std::string dir_;
-  std::string lastError_;
+  std::string saveError_;
 };
 
 }  // namespace t4700::sim

@@ -16,7 +16,7 @@
 namespace {
 
 const std::filesystem::path kRulesFile =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "packaging/udev/70-t4700.rules";
+    std::filesystem::path(T4700_SOURCE_DIR) / "packaging/udev/70-t4700.rules";
 
 struct Pair {
   std::string key;  // with its {attribute}, as written

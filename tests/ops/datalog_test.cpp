@@ -25,7 +25,8 @@ using test::StatusReply;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
-const fs::path kGoldenDir = fs::path(__FILE__).parent_path() / "golden";
+// The source folder by name: with a shared compiler cache __FILE__ may be relative.
+const fs::path kGoldenDir = fs::path(T4700_SOURCE_DIR) / "tests/ops/golden";
 
 constexpr std::uint32_t kMay21At093005 = 453979805;
 constexpr std::uint32_t kMay22At180059 = 454096859;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -69,11 +70,16 @@ TEST_F(FileIoTest, ReadFailuresNameTheFileAndKeepTheBuffer) {
     const char* name;
     fs::path path;
     const char* expected;
+    const char* reason;
   };
   fs::create_directories(folder_ / "folder.bin");
+  // A FIFO nobody writes to: opening it for reading would wait forever.
+  ASSERT_EQ(::mkfifo((folder_ / "fifo.nld").c_str(), 0600), 0);
   const Case cases[] = {
-      {"missing", folder_ / "missing.bin", "cannot open "},
-      {"directory", folder_ / "folder.bin", "cannot read "},
+      {"missing", folder_ / "missing.bin", "cannot open ", "No such file or directory"},
+      {"directory", folder_ / "folder.bin", "cannot read ", "Is a directory"},
+      {"FIFO", folder_ / "fifo.nld", "cannot read ", "a FIFO, not a regular file"},
+      {"device", "/dev/zero", "cannot read ", "a character device, not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,7 +87,7 @@ TEST_F(FileIoTest, ReadFailuresNameTheFileAndKeepTheBuffer) {
     std::string error;
     EXPECT_FALSE(ReadWholeFile(c.path, read, error));
     EXPECT_EQ(read, Bytes{7});
-    EXPECT_EQ(error.rfind(std::string(c.expected) + c.path.string() + ": ", 0), 0u) << error;
+    EXPECT_EQ(error, std::string(c.expected) + c.path.string() + ": " + c.reason);
   }
 }
 
@@ -98,11 +104,14 @@ TEST_F(FileIoTest, ReadRefusesAFileOverTheLimit) {
   EXPECT_NE(error.find("larger than 99 bytes"), std::string::npos) << error;
 }
 
-TEST_F(FileIoTest, ReadOfAStreamWithoutSizeStopsAtTheLimit) {
+TEST_F(FileIoTest, ReadOfAFileWithoutSizeStopsAtTheLimit) {
+  // Files of /proc report no size and hold more than 10 bytes.
   Bytes read;
   std::string error;
-  EXPECT_FALSE(ReadWholeFile("/dev/zero", read, error, 1000));
-  EXPECT_TRUE(read.empty());
+  EXPECT_FALSE(ReadWholeFile("/proc/self/status", read, error, 10));
+  EXPECT_NE(error.find("larger than 10 bytes"), std::string::npos) << error;
+  EXPECT_TRUE(ReadWholeFile("/proc/self/status", read, error)) << error;
+  EXPECT_GT(read.size(), 10u);
 }
 
 TEST_F(FileIoTest, FailedWriteKeepsTheOldContentAndCleansUp) {

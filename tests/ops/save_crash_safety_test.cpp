@@ -182,14 +182,60 @@ TEST_F(SaveCrashSafetyTest, KilledAtAnyMomentLeavesOneWholeFile) {
     const Bytes now = ReadBytes(target);
     ASSERT_TRUE(now == first || now == second) << "round " << round << ": the file holds " << now.size() << " bytes";
     (now == first ? sawFirst : sawSecond)++;
-    // A killed save can leave only its own hidden temporary file behind.
+    // A kill between naming the new file and renaming it over the old one
+    // can leave its temporary; the next save of the file removes it.
     for (const std::string& name : OtherNames(folder_, "big.bin")) {
-      EXPECT_EQ(name.rfind(".big.bin.tmp-", 0), 0u) << name;
-      fs::remove(folder_ / name);
+      EXPECT_EQ(name.rfind(".big.bin.tmp-" + std::to_string(child) + "-", 0), 0u) << name;
     }
+    ASSERT_TRUE(WriteFileAtomically(target, now, error)) << error;
+    EXPECT_EQ(OtherNames(folder_, "big.bin"), std::vector<std::string>{}) << "round " << round;
   }
   RecordProperty("kills_leaving_first", sawFirst);
   RecordProperty("kills_leaving_second", sawSecond);
+}
+
+// Where the filesystem refuses O_TMPFILE the temporary has a name from the
+// start: a SIGINT or SIGTERM handler that removes the saves' temporaries
+// leaves nothing behind, wherever the signal falls.
+extern "C" void RemoveTemporariesAndQuit(int) {
+  RemoveTemporariesInFlight();
+  ::_exit(3);
+}
+
+TEST_F(SaveCrashSafetyTest, SignalledNamedSavesLeaveNoTemporary) {
+  const Bytes first = Pattern(64 * 1024, 7);
+  const Bytes second = Pattern(96 * 1024, 8);
+  const fs::path target = folder_ / "named.bin";
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(target, first, error)) << error;
+  std::mt19937 random(1213);
+  for (int round = 0; round < 40; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::signal(SIGTERM, RemoveTemporariesAndQuit);
+      const char go = 1;
+      if (::write(ready[1], &go, 1) != 1) ::_exit(4);
+      std::string childError;
+      for (;;) {
+        file_io_detail::WriteFileAtomically(target, second, childError, file_io_detail::TemporaryKind::Named);
+        file_io_detail::WriteFileAtomically(target, first, childError, file_io_detail::TemporaryKind::Named);
+      }
+    }
+    char go = 0;
+    ASSERT_EQ(::read(ready[0], &go, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "round " << round;
+    const Bytes now = ReadBytes(target);
+    ASSERT_TRUE(now == first || now == second) << "round " << round;
+    EXPECT_EQ(OtherNames(folder_, "named.bin"), std::vector<std::string>{}) << "round " << round;
+  }
 }
 
 }  // namespace
