@@ -9,6 +9,8 @@
 #include "cli/log_file_host.h"
 #include "link/connection.h"
 #include "link/hidapi_backend.h"
+#include "link/replay_backend.h"
+#include "link/trace_backend.h"
 #include "ops/config.h"
 #include "sim/sim_backend.h"
 
@@ -34,15 +36,49 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
                  "Keep the simulated unit's memory (tables, DataLog, flash, voice image) in DIR between runs")
       ->type_name("DIR");
   app.add_option("--log-file", options.logFile, "Also append every log line, time-stamped, to F")->type_name("F");
+  app.add_option("--trace", options.traceFile,
+                 "Record every report to and from the devices in FILE (it holds the unit's settings: "
+                 "created for you alone)")
+      ->type_name("FILE");
+  app.add_option("--replay", options.replayFile,
+                 "Answer from a trace recorded with --trace instead of a device; a report other than "
+                 "the recorded one stops the command (exit 1)")
+      ->type_name("FILE");
   app.footer("Simulator knobs (--simulate=KNOB,KNOB=VALUE,...):\n" + sim::SimOptionsHelp() +
              "\nExit status: 0 done, 1 the operation failed or the unit refused, 2 usage or file error.");
 }
 
-std::unique_ptr<HidBackend> CreateBackend(const GlobalOptions& options, std::string* error) {
+namespace {
+
+std::unique_ptr<HidBackend> CreateDeviceBackend(const GlobalOptions& options, std::string* error) {
+  if (!options.replayFile.empty()) {
+    std::unique_ptr<ReplayBackend> replay = ReplayBackend::Load(options.replayFile, error);
+    if (!replay) return nullptr;
+    replay->SetOnStop([stopped = options.replayStopped](const std::string& line) {
+      stopped->store(true);
+      std::cerr << "t4700: " << line << std::endl;
+    });
+    return replay;
+  }
   if (!options.useSimulator) return CreateHidapiBackend();
   std::unique_ptr<sim::SimOptions> simOptions = sim::ParseSimOptions(options.simulate, error);
   if (!simOptions) return nullptr;
   return sim::CreateSimBackend(*simOptions, options.simStateDir);
+}
+
+}  // namespace
+
+std::unique_ptr<HidBackend> CreateBackend(const GlobalOptions& options, std::string* error) {
+  std::unique_ptr<HidBackend> backend = CreateDeviceBackend(options, error);
+  if (!backend || options.traceFile.empty()) return backend;
+  const char* kind = !options.replayFile.empty() ? "replay" : options.useSimulator ? "simulator" : "hid";
+  const std::string header =
+      TraceHeaderLine(std::string("t4700 ") + T4700_VERSION, options.radio ? "radio" : "usb", kind);
+  std::shared_ptr<TraceRecorder> recorder = TraceRecorder::Create(options.traceFile, header, error);
+  if (!recorder) return nullptr;
+  auto traceSwitch = std::make_shared<TraceSwitch>();
+  traceSwitch->Start(std::move(recorder));
+  return std::make_unique<TraceBackend>(std::move(backend), std::move(traceSwitch));
 }
 
 std::string ProgramFolder() {
@@ -90,6 +126,7 @@ std::unique_ptr<CommandContext> MakeCommandContext(const GlobalOptions& options)
     std::cerr << "t4700: " << context->logFileError << '\n';
     return nullptr;
   }
+  if (!options.traceFile.empty()) context->session.host.Log(TraceStartedLine(options.traceFile));
   return context;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Options every command shares, and the session they build.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -20,14 +21,20 @@ struct GlobalOptions {
   std::string iniFile;        // --ini FILE
   std::string simStateDir;    // --sim-state DIR
   std::string logFile;        // --log-file F
+  std::string traceFile;      // --trace FILE: record every report
+  std::string replayFile;     // --replay FILE: answer from a recorded trace instead of a device
+  // Set when a replay stopped at a report the trace does not hold: the command fails.
+  std::shared_ptr<std::atomic<bool>> replayStopped = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Adds the shared options to the top-level command; they may also follow a
 // subcommand. The simulator's knobs are listed in --help.
 void AddGlobalOptions(CLI::App& app, GlobalOptions& options);
 
-// The HID backend the options ask for: the simulator with its knobs, or the
-// machine's HID devices. nullptr with *error when the knobs do not parse.
+// The HID backend the options ask for: the simulator with its knobs, a
+// recorded trace, or the machine's HID devices, with the trace layer on top
+// when asked. nullptr with *error when the knobs do not parse or a trace file
+// cannot be read or created.
 std::unique_ptr<HidBackend> CreateBackend(const GlobalOptions& options, std::string* error);
 
 // --ini, or the window's configuration beside the program ("t4700-tool.ini"),

@@ -23,6 +23,8 @@ int Run(int argc, const char* const* argv) {
     int code = app.exit(e);
     return code == 0 ? kExitOk : kExitUsage;
   }
+  // A replay that left the trace fails the command, even where the operation got through.
+  if (options.replayStopped->load() && exitStatus == kExitOk) return kExitFailed;
   return exitStatus;
 }
 
