@@ -59,6 +59,8 @@ void MonitoringRun(Session& session, sim::SimWorld* world) {
   for (int poll = 0; poll < 13; ++poll) {
     if (world != nullptr) world->AdvanceTime(std::chrono::milliseconds(kMonitoringPollPeriodMs));
     MonitoringPoll(session.link);
+    // As the timer would, let the reader take what the poll brought.
+    session.host.Pause(std::chrono::milliseconds(kMonitoringPollPeriodMs));
   }
   session.link.HidLink1().SetActive(false);
 }
