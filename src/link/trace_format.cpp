@@ -398,7 +398,10 @@ std::optional<ParsedTrace> ParseTrace(std::istream& in, std::string* error) {
     event.lineNumber = lineNumber;
     trace.events.push_back(std::move(event));
   }
-  if (lineNumber == 0) return fail("the file is empty");
+  if (lineNumber == 0) {
+    if (error) *error = "the file is empty";
+    return std::nullopt;
+  }
   return trace;
 }
 

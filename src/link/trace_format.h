@@ -15,8 +15,9 @@
 namespace t4700 {
 
 inline constexpr std::string_view kTraceMagic = "T4700-TRACE 1";
-// No line the trace layer writes comes near this; a longer one is refused unread.
-inline constexpr std::size_t kMaxTraceLineLength = 4096;
+// Far above any line the trace layer writes (an enumeration of many devices
+// with long paths included); a longer one is refused unread.
+inline constexpr std::size_t kMaxTraceLineLength = 65536;
 // A report in a trace holds at most this many bytes.
 inline constexpr std::size_t kMaxTraceReportBytes = 1024;
 
