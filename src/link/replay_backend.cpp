@@ -139,7 +139,10 @@ class ReplayDevice : public HidDevice {
   bool Write(const std::uint8_t* data, std::size_t length) override {
     std::unique_lock lock(script_->mutex);
     const TraceEvent* event = script_->ProgramStep(lock, TraceEventKind::Write, product_, data, length);
-    if (event == nullptr) return false;
+    if (event == nullptr) {
+      AnswerStatusRequestAfterStop(data, length);
+      return false;
+    }
     const bool ok = event->ok;
     script_->AwaitReader(lock);
     return ok;
@@ -162,11 +165,18 @@ class ReplayDevice : public HidDevice {
     std::unique_lock lock(script_->mutex);
     ReleaseHandling();
     script_->changed.wait(lock, [&] {
-      return cancelled_ || script_->stopped ||
-             (script_->ReaderEventNext() && script_->events[script_->next].product == product_);
+      return cancelled_ || statusAfterStop_ ||
+             (!script_->stopped && script_->ReaderEventNext() && script_->events[script_->next].product == product_);
     });
     if (cancelled_) return ReadStatus::Cancelled;
-    if (script_->stopped) return ReadStatus::Failed;
+    if (statusAfterStop_) {
+      statusAfterStop_ = false;
+      const std::uint8_t status[] = {7, 2, 0x07, 0, kRetryLimitStatus};
+      const std::size_t n = std::min(capacity, sizeof status);
+      if (data != nullptr) std::memcpy(data, status, n);
+      if (received != nullptr) *received = n;
+      return ReadStatus::Report;
+    }
     const TraceEvent& event = *script_->Consume();
     if (event.kind == TraceEventKind::Gone) return ReadStatus::Failed;
     const std::size_t n = std::min(capacity, event.bytes.size());
@@ -186,6 +196,19 @@ class ReplayDevice : public HidDevice {
 
  private:
   static constexpr std::size_t kReportBytes = 64;
+  static constexpr std::uint8_t kModemStatusRequest = 2;  // byte 1 of a modem report
+  static constexpr std::uint8_t kRetryLimitStatus = 0x1E;  // MAX_RT set, RX FIFO empty
+
+  // After a stop the modem's transmissions all fail: a status request is
+  // answered "retry limit reached", so a radio send gives up after its
+  // attempts without waiting out each one, and the operation ends with its
+  // own failure lines. Receive polls get nothing.
+  void AnswerStatusRequestAfterStop(const std::uint8_t* data, std::size_t length) {
+    if (!script_->stopped || data == nullptr || length < 2 || data[1] != kModemStatusRequest) return;
+    if (product_.rfind("USBQRT-3", 0) != 0) return;
+    statusAfterStop_ = true;
+    script_->changed.notify_all();
+  }
 
   // The reader is back (or gone): the report it was handed has been handled.
   void ReleaseHandling() {
@@ -199,6 +222,7 @@ class ReplayDevice : public HidDevice {
   std::string product_;
   HidAccess access_;
   bool cancelled_ = false;  // under the script's lock
+  bool statusAfterStop_ = false;  // under the script's lock
   bool handling_ = false;   // under the script's lock
 };
 

@@ -35,6 +35,8 @@ constexpr char kSeedKnob[] = "seed=7";
 
 using CoreRun = void (*)(Session& session, sim::SimWorld* world);
 
+bool IsReaderEvent(const TraceEvent& e) { return e.kind == TraceEventKind::Read || e.kind == TraceEventKind::Gone; }
+
 struct Scenario {
   std::string name;  // tests/traces/<name>.trace
   bool radio = false;
@@ -111,15 +113,25 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
+// A modem report that only asks (a status request, a receive poll): how often
+// the program repeats it before the answer arrives depends on the machine.
+bool IsModemPoll(const TraceEvent& e) {
+  return e.kind == TraceEventKind::Write && e.product.starts_with("USBQRT-3") && e.bytes.size() > 1 &&
+         (e.bytes[1] == 2 || e.bytes[1] == 5);
+}
+
 // The program's side of a trace, one line per call, without numbers and
-// times: what a change to the wire protocol changes.
+// times: what a change to the wire protocol changes. Repeats of a poll count once.
 std::string ProgramSide(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::string error;
   const std::optional<ParsedTrace> trace = ParseTrace(in, &error);
   if (!trace) return "unreadable trace: " + error;
   std::string side;
+  const TraceEvent* previous = nullptr;
   for (const TraceEvent& e : trace->events) {
+    if (IsModemPoll(e) && previous != nullptr && IsModemPoll(*previous) && previous->bytes == e.bytes) continue;
+    if (!IsReaderEvent(e)) previous = &e;
     switch (e.kind) {
       case TraceEventKind::Read:
       case TraceEventKind::Gone: continue;
@@ -135,10 +147,12 @@ std::string ProgramSide(const fs::path& path) {
   return side;
 }
 
-// Times of day and elapsed times differ from run to run.
-std::string WithoutTimes(const std::string& log) {
+// Times of day and elapsed times differ from run to run. So does whether a
+// unit that restarts is seen going away before the command closes the link.
+std::string Comparable(const std::string& log) {
   static const std::regex kTime(R"(\b\d{1,2}:\d{2}:\d{2}\b)");
-  return std::regex_replace(log, kTime, "hh:mm:ss");
+  static const std::regex kGone("Устройство отключено\\.\n");
+  return std::regex_replace(std::regex_replace(log, kTime, "hh:mm:ss"), kGone, "");
 }
 
 // Output without the line that announces the trace.
@@ -258,7 +272,7 @@ TEST_P(GoldenTraceTest, RecordsTheGoldenProgramSideAndReplays) {
   const RunResult replay = Replay(s, golden);
   EXPECT_EQ(replay.status, 0) << replay.err;
   EXPECT_EQ(replay.err, "");
-  EXPECT_EQ(WithoutTimes(replay.out), WithoutTimes(recording.out));
+  EXPECT_EQ(Comparable(replay.out), Comparable(recording.out));
   for (const auto& entry : fs::directory_iterator(folder_ / "record")) {
     const fs::path twin = folder_ / "replay" / entry.path().filename();
     EXPECT_EQ(ReadText(twin), ReadText(entry.path())) << twin;

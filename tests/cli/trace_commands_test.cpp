@@ -44,9 +44,11 @@ TEST_F(TraceCommandsTest, ReplayOfAReadGivesTheSameFileAndAChangedByteFails) {
   test::CliResult r = Run({"--simulate", "--trace", In("t.txt"), "read-table", "-o", In("a.nld")});
   ASSERT_EQ(r.status, kExitOk) << r.out << r.err;
   EXPECT_NE(r.out.find("Файл содержит настройки блока"), std::string::npos) << r.out;
+#ifndef _WIN32
   struct stat info {};
   ASSERT_EQ(::stat(In("t.txt").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
 
   r = Run({"--replay", In("t.txt"), "read-table", "-o", In("b.nld")});
   ASSERT_EQ(r.status, kExitOk) << r.out << r.err;

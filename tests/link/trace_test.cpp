@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "link/device_link.h"
 #include "link/hid_link.h"
 #include "link/replay_backend.h"
 #include "link/trace_backend.h"
 #include "link/trace_format.h"
+#include "support/test_host.h"
 
 namespace t4700 {
 namespace {
@@ -149,9 +151,11 @@ TEST(TraceRecorder, FileIsTheOwnersAloneAndEndsEveryLine) {
     recorder->Record(close);
     recorder->Record(close);
   }
+#ifndef _WIN32
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
   std::ifstream in(path);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const ParsedTrace trace = Parse(all);
@@ -252,6 +256,21 @@ TEST(Replay, LeavingTheTraceEarlyOrLateStops) {
   EXPECT_FALSE(rig.Write(1, 2, 7));
   ASSERT_EQ(rig.Stops().size(), 1u);
   EXPECT_EQ(rig.Stops()[0].rfind("replay stopped: the trace has ended", 0), 0u) << rig.Stops()[0];
+}
+
+TEST(Replay, StoppedReplayEndsARadioSendWithoutWaitingOutItsAttempts) {
+  test::TestHost host;
+  DeviceLink link(host, std::make_unique<ReplayBackend>(Parse(RadioTrace())));
+  std::vector<std::string> stops;
+  link.HidLink1().RefreshDeviceList();
+  link.HidLink1().SetActive(true);
+  link.State().RadioMode = true;
+  CommandBlock block{};
+  block[0] = 0x12;
+  EXPECT_EQ(link.SendCommand(block), 1) << "the trace holds a status request, not a command";
+  EXPECT_TRUE(host.HasLine("**************** ERROR: Не удается соединиться с базовым блоком! **********************"));
+  // Every attempt ends at its "retry limit" status instead of 200 passes of 1 ms.
+  EXPECT_LT(host.PausedTotal(), std::chrono::milliseconds(200 * 10));
 }
 
 }  // namespace
