@@ -80,14 +80,16 @@ std::string_view ControlText(std::string_view name) {
   return name;
 }
 
-void AddGridFields(std::vector<TableField>& fields, const GridDesc& grid, TProgEditorModel& model) {
+void AddGridFields(std::vector<TableField>& fields, const GridDesc& grid, TProgEditorModel& model,
+                   std::string_view page) {
   const int rows = static_cast<int>(grid.rowTitles.size());
   for (int row = 0; row < rows; ++row) {
     const std::uint16_t marks = &grid == &InputsGrid() ? model.InputsRow(row) : model.OutputsRow(row);
     for (int column = 1; column <= grid.storedColumns; ++column) {
       fields.push_back({std::string(GridHeader(grid)) + " / " + std::string(grid.rowTitles[static_cast<std::size_t>(row)]) +
                             " / " + ColumnTitle(grid, column),
-                        OnOff((marks >> (column - 1)) & 1), grid.offset + 2 * static_cast<std::size_t>(row), 2});
+        OnOff((marks >> (column - 1)) & 1), grid.offset + 2 * static_cast<std::size_t>(row), 2,
+                        std::nullopt, page});
     }
   }
 }
@@ -108,45 +110,67 @@ constexpr BlockSpin kBlockSpins[] = {
     {"SE_CtrlChTable_T3", &BlockPageValues::t3, tprog::kCtrlChTable_T3, 2},
 };
 
-void AddBlockFields(std::vector<TableField>& fields, const StructProgrammTableType& record) {
+void AddBlockFields(std::vector<TableField>& fields, const StructProgrammTableType& record,
+                    std::string_view pageCaption) {
   const BlockPageDesc& desc = CtrlChBlockPage();
+  const auto add = [&fields, pageCaption](std::string label, std::string value, std::size_t offset, std::size_t size) {
+    fields.push_back({std::move(label), std::move(value), offset, size, std::nullopt, pageCaption});
+  };
   for (int block = 0; block < static_cast<int>(tprog::kBlockCount); ++block) {
     const BlockPageValues page = ReadBlCtrlChPage(record, block);
     const std::string prefix = std::string(desc.blockNames[static_cast<std::size_t>(block)]) + " / ";
     const auto b = static_cast<std::size_t>(block);
     for (std::size_t i = 0; i < desc.realChannelNames.size(); ++i) {
-      fields.push_back({prefix + "Канал для блока: " + std::string(desc.realChannelNames[i]),
-                        OnOff((page.realChMask >> i) & 1), tprog::kCtrlChTable_RealChMask + 2 * b, 2});
+      add(prefix + "Канал для блока: " + std::string(desc.realChannelNames[i]),
+        OnOff((page.realChMask >> i) & 1), tprog::kCtrlChTable_RealChMask + 2 * b, 2);
     }
     for (std::size_t i = 0; i < desc.conditionCaptions.size(); ++i) {
       const std::size_t entry = tprog::kCtrlChTable_Condition + 4 * i;
-      fields.push_back({prefix + "Условия, вкл. / " + std::string(desc.conditionCaptions[i]),
-                        OnOff((page.conditionOn >> i) & 1), entry, 2});
-      fields.push_back({prefix + "Условия, выкл. / " + std::string(desc.conditionCaptions[i]),
-                        OnOff((page.conditionOff >> i) & 1), entry + 2, 2});
+      add(prefix + "Условия, вкл. / " + std::string(desc.conditionCaptions[i]),
+        OnOff((page.conditionOn >> i) & 1), entry, 2);
+      add(prefix + "Условия, выкл. / " + std::string(desc.conditionCaptions[i]),
+        OnOff((page.conditionOff >> i) & 1), entry + 2, 2);
     }
     for (std::size_t j = 0; j < desc.eventCaptions.size(); ++j) {
       const std::size_t entry = tprog::kCtrlChTable_Event + 4 * j;
-      fields.push_back({prefix + "События, вкл. / " + std::string(desc.eventCaptions[j]),
-                        OnOff((page.eventOn >> j) & 1), entry, 2});
-      fields.push_back({prefix + "События, выкл. / " + std::string(desc.eventCaptions[j]),
-                        OnOff((page.eventOff >> j) & 1), entry + 2, 2});
+      add(prefix + "События, вкл. / " + std::string(desc.eventCaptions[j]),
+        OnOff((page.eventOn >> j) & 1), entry, 2);
+      add(prefix + "События, выкл. / " + std::string(desc.eventCaptions[j]),
+        OnOff((page.eventOff >> j) & 1), entry + 2, 2);
     }
-    fields.push_back({prefix + std::string(ControlText("CheckBox_CtrlChTable_ImpType")), OnOff(page.impType),
-                      tprog::kCtrlChTable_ImpType, 2});
+    add(prefix + std::string(ControlText("CheckBox_CtrlChTable_ImpType")), OnOff(page.impType),
+                      tprog::kCtrlChTable_ImpType, 2);
     for (const BlockSpin& spin : kBlockSpins) {
-      fields.push_back({prefix + std::string(ControlText(spin.control)), std::to_string(page.*spin.value),
-                        spin.base + spin.stride * b, spin.stride});
+      add(prefix + std::string(ControlText(spin.control)), std::to_string(page.*spin.value),
+        spin.base + spin.stride * b, spin.stride);
     }
   }
 }
 
-void AddElementFields(std::vector<TableField>& fields, const Catalogue& catalogue, const ValueModel& values) {
+std::string_view PageCaption(const Catalogue& catalogue, std::size_t page) {
+  return page < catalogue.pages.size() ? catalogue.pages[page].caption : std::string_view();
+}
+
+// The page the catalogue walk has reached at its entry `op` (a grid's place).
+std::string_view PageOfLayout(const Catalogue& catalogue, LayoutOp op) {
+  std::size_t page = 0;
   for (const CatalogueEntry& entry : catalogue.entries) {
-    if (entry.layout) continue;
+    if (entry.layout == LayoutOp::NewPage) ++page;
+    if (entry.layout == op) break;
+  }
+  return PageCaption(catalogue, page);
+}
+
+void AddElementFields(std::vector<TableField>& fields, const Catalogue& catalogue, const ValueModel& values) {
+  std::size_t page = 0;
+  for (const CatalogueEntry& entry : catalogue.entries) {
+    if (entry.layout) {
+      if (*entry.layout == LayoutOp::NewPage) ++page;
+      continue;
+    }
     const ElementDesc& desc = entry.element;
     fields.push_back({ElementLabel(catalogue, desc), ValueText(desc, values.Value(desc.number)), desc.offset,
-                      desc.Width()});
+                      desc.Width(), desc.number, PageCaption(catalogue, page)});
   }
 }
 
@@ -313,10 +337,13 @@ std::vector<TableField> TProgFields(const StructProgrammTableType& record) {
   TProgEditorModel model;
   model.PutDataToAllControlElem(copy);
   std::vector<TableField> fields;
-  AddElementFields(fields, TProgCatalogue(), model.values());
-  AddGridFields(fields, InputsGrid(), model);
-  AddGridFields(fields, OutputsGrid(), model);
-  AddBlockFields(fields, copy);
+  const Catalogue& catalogue = TProgCatalogue();
+  AddElementFields(fields, catalogue, model.values());
+  AddGridFields(fields, InputsGrid(), model, PageOfLayout(catalogue, LayoutOp::PlaceInputsGrid));
+  AddGridFields(fields, OutputsGrid(), model, PageOfLayout(catalogue, LayoutOp::PlaceOutputsGrid));
+  // The block page comes after the pages the catalogue walk fills.
+  const std::span<const PageDesc> pages = catalogue.pages;
+  AddBlockFields(fields, copy, pages.empty() ? std::string_view() : pages.back().caption);
   return fields;
 }
 
@@ -327,25 +354,6 @@ std::vector<TableField> TProg2Fields(const StructProgrammTable2Type& record) {
   std::vector<TableField> fields;
   AddElementFields(fields, TProg2Catalogue(), model.values());
   return fields;
-}
-
-std::vector<std::string> DiffFields(const std::vector<TableField>& a, const std::vector<TableField>& b,
-                                    std::span<const std::uint8_t> bytesA, std::span<const std::uint8_t> bytesB) {
-  std::vector<std::string> lines;
-  std::vector<bool> explained(std::max(bytesA.size(), bytesB.size()), false);
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    if (a[i].value == b[i].value) continue;
-    lines.push_back(a[i].label + ": " + a[i].value + " -> " + b[i].value);
-    for (std::size_t k = a[i].offset; k < a[i].offset + a[i].size && k < explained.size(); ++k) explained[k] = true;
-  }
-  for (std::size_t k = 0; k < std::min(bytesA.size(), bytesB.size()); ++k) {
-    if (bytesA[k] == bytesB[k] || explained[k]) continue;
-    char line[48];
-    std::snprintf(line, sizeof line, "byte %zu: 0x%02X -> 0x%02X", k, static_cast<unsigned>(bytesA[k]),
-                  static_cast<unsigned>(bytesB[k]));
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 std::vector<std::string> ShowTProg(const StructProgrammTableType& record) {

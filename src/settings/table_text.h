@@ -3,7 +3,9 @@
 // a value typed by the user, and the list of everything the editor shows
 // (elements, grid cells, block fields) for listing and comparing tables.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,8 @@ struct TableField {
   std::string value;
   std::size_t offset = 0;   // the record bytes behind it
   std::size_t size = 0;
+  std::optional<std::uint16_t> number;  // a catalogue element's number; none for grid cells and block fields
+  std::string_view page;    // caption of the editor page that shows it
 };
 
 // Every element, grid cell and block field of the programming table as the
