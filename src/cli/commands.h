@@ -25,6 +25,7 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options, int* exitStatus); 
 void AddTableFileCommands(CLI::App& app, GlobalOptions& options, int* exitStatus); // table show/set/diff
 void AddTransferCommands(CLI::App& app, GlobalOptions& options, int* exitStatus);  // read/write tables, reset, factory, datalog
 void AddFirmwareCommands(CLI::App& app, GlobalOptions& options, int* exitStatus);  // goto-boot, uploads, voice check/info
+void AddBackupCommands(CLI::App& app, GlobalOptions& options, int* exitStatus);    // backups
 
 // Runs the command line; returns the exit status. Used by main and by tests.
 int Run(int argc, const char* const* argv);

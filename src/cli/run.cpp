@@ -14,7 +14,7 @@ int Run(int argc, const char* const* argv) {
   AddGlobalOptions(app, options);
 
   for (Registrar add : {AddCheckCommands, AddDeviceCommands, AddTableFileCommands,
-                        AddTransferCommands, AddFirmwareCommands}) {
+                        AddTransferCommands, AddFirmwareCommands, AddBackupCommands}) {
     add(app, options, &exitStatus);
   }
   try {

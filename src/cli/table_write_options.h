@@ -16,14 +16,24 @@ struct TableWriteOptions {
   std::string backupDir;  // --backup-dir D; empty: BackupDir of the ini file, else "backups" beside it
   bool noBackup = false;  // --no-backup
   bool verify = false;    // --verify
+  bool dryRun = false;    // --dry-run
 };
 
 void AddTableWriteOptions(CLI::App& command, TableWriteOptions& options);
 
+// --backup-dir made absolute, else BackupDir of the configuration ("" = the default folder).
+std::string ConfiguredBackupDir(const AppConfig& config, const std::string& backupDirOption);
+
 // Call once connected, before the write: turns backups on (unless --no-backup)
-// and reads the unit's table for them, as a fresh run has read nothing yet;
-// with --verify the write is read back and compared.
-void PrepareTableWrite(CommandContext& context, const GlobalOptions& options, const TableWriteOptions& write,
-                       TableKind table);
+// and reads the unit's table for them and for the list of changes, as a
+// fresh run has read nothing yet; with --verify the write is read back and
+// compared. The write then prints the list and starts only with its backup.
+// false, with a line on stderr, when the unit's table could not be read for
+// a backup (or for a dry run): nothing may be written.
+bool PrepareTableWrite(CommandContext& context, const GlobalOptions& options, const TableWriteOptions& write,
+                       TableKind table, const std::string& command);
+
+// --dry-run: prints what writing the loaded table would change; sends nothing.
+void PrintTableReview(CommandContext& context, TableKind table);
 
 }  // namespace t4700::cli

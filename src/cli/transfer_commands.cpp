@@ -48,7 +48,15 @@ int WriteTableCommand(const GlobalOptions& options, TableKind table, const std::
     EndCommand(session);
     return kExitFailed;
   }
-  PrepareTableWrite(*context, options, writeOptions, table);
+  if (!PrepareTableWrite(*context, options, writeOptions, table, name)) {
+    EndCommand(session);
+    return kExitFailed;
+  }
+  if (writeOptions.dryRun) {
+    PrintTableReview(*context, table);
+    EndCommand(session);
+    return kExitOk;
+  }
   const int result = WriteTable(session, table);
   EndCommand(session);
   return ExitStatusOf(result);

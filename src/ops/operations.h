@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "ops/session.h"
@@ -38,8 +39,6 @@ struct OpResult {
   bool ok() const { return status == kOpOk && !fileError; }
 };
 
-enum class TableKind { TProg, TProg2 };
-
 // ---- Table transfer (table_transfer.cpp) ---------------------------------
 
 // Reads the table from the unit. After a good read of the full table the
@@ -54,6 +53,11 @@ int ReadTable(Session& session, TableKind table);
 // lines, nothing sent) unless the table's buffer holds exactly one table.
 // MenuNastrPodmenuWriteTProgClick / MenuSpecFunctionPodmenuWriteTProg2Click.
 int WriteTable(Session& session, TableKind table);
+
+// Writes `bytes` as the table (a backup being restored): the editor is left
+// out of the write and updated after it, and the write is always read back.
+// When the user cancels the review, the buffer and the record stay as they were.
+int RestoreTable(Session& session, TableKind table, std::span<const std::uint8_t> bytes);
 
 // ---- Table files (table_files.cpp) ---------------------------------------
 

@@ -1,6 +1,10 @@
 #include "ops/table_backup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +22,8 @@ namespace fs = std::filesystem;
 constexpr char kBackupLine[] = "Резервная копия таблицы: ";
 constexpr char kNoBackupLine[] = "Резервная копия таблицы не сделана: ";
 constexpr char kVerifyLine[] = "Проверка записи: ";
+// Backups of one unit and table within one second, before the names run out.
+constexpr int kMaxBackupCopies = 100000;
 
 std::optional<DeliveredTable>& DeliveredOf(Session& session, TableKind table) {
   return table == TableKind::TProg ? session.WriteSafety.DeliveredTProg : session.WriteSafety.DeliveredTProg2;
@@ -42,8 +48,35 @@ std::optional<std::uint32_t> ConnectedSerial(const Session& session) {
   return state.UnitSerial.load();
 }
 
-// Writes bytes as folder/name (name_2, name_3, ... when a backup of the same
-// second is there already). On success *path is the file written.
+// Creates path only when nothing is there yet and writes bytes into it;
+// *exists tells a name taken apart from a real failure.
+bool WriteNewFile(const fs::path& path, std::span<const std::uint8_t> bytes, bool* exists, std::string* error) {
+  *exists = false;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *exists = errno == EEXIST;
+    *error = "cannot write " + path.string() + ": " + std::generic_category().message(errno);
+    return false;
+  }
+  int failure = 0;
+  for (std::size_t done = 0; done < bytes.size() && failure == 0;) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno != EINTR) failure = errno;
+    if (written > 0) done += static_cast<std::size_t>(written);
+  }
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0) return true;
+  ::unlink(path.c_str());  // a backup cut short would pass for a whole one
+  *error = "cannot write " + path.string() + ": " + std::generic_category().message(failure);
+  return false;
+}
+
+// Writes bytes as folder/name, or name_2, name_3, ... when that name is
+// taken: an earlier backup is never overwritten. On success *path is the file.
 bool WriteBackupFile(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
                      std::string* path, std::string* error) {
   std::error_code ec;
@@ -53,13 +86,19 @@ bool WriteBackupFile(const std::string& folder, const std::string& name, std::sp
     return false;
   }
   const fs::path base = fs::path(folder) / name;
-  fs::path target = base;
-  for (int copy = 2; fs::exists(target, ec) && copy < 100; ++copy) {
-    target = base.parent_path() / (base.stem().string() + "_" + std::to_string(copy) + base.extension().string());
+  for (int copy = 1; copy <= kMaxBackupCopies; ++copy) {
+    const fs::path target =
+        copy == 1 ? base
+                  : base.parent_path() / (base.stem().string() + "_" + std::to_string(copy) + base.extension().string());
+    bool exists = false;
+    if (WriteNewFile(target, bytes, &exists, error)) {
+      *path = target.string();
+      return true;
+    }
+    if (!exists) return false;
   }
-  if (!WriteFileAtomically(target, bytes, *error)) return false;
-  *path = target.string();
-  return true;
+  *error = "cannot write " + base.string() + ": " + std::to_string(kMaxBackupCopies) + " backups of this second exist";
+  return false;
 }
 
 // Reads the table with the editor out of the way, then puts the table
@@ -133,32 +172,42 @@ void RememberDeliveredTable(Session& session, TableKind table, std::span<const s
   DeliveredOf(session, table) = DeliveredTable{ConnectedSerial(session), ByteArray(bytes.begin(), bytes.end())};
 }
 
-void BackupBeforeTableWrite(Session& session, TableKind table) {
+BackupOutcome BackupBeforeTableWrite(Session& session, TableKind table) {
   const TableWriteSafety& safety = session.WriteSafety;
-  if (safety.BackupFolder.empty()) return;
+  BackupOutcome outcome;
+  if (safety.BackupFolder.empty()) return outcome;
+  outcome.attempted = true;
   Host& host = session.host;
   const std::optional<std::uint32_t> serial = ConnectedSerial(session);
   const std::optional<DeliveredTable>& delivered = DeliveredOf(session, table);
   // A table read from another unit is no backup of this one.
   if (!delivered || delivered->serial != serial) {
-    host.Log(std::string(kNoBackupLine) + "таблица не читалась из этого устройства.");
-    return;
+    outcome.reason = "таблица не читалась из этого устройства.";
+    host.Log(kNoBackupLine + outcome.reason);
+    return outcome;
   }
   const std::string name = BackupFileName(serial, table, host.Now());
   std::vector<std::string> folders{safety.BackupFolder};
   if (!safety.FallbackBackupFolder.empty() && safety.FallbackBackupFolder != safety.BackupFolder) {
     folders.push_back(safety.FallbackBackupFolder);
   }
-  std::string firstError;
   for (const std::string& folder : folders) {
-    std::string path, error;
-    if (WriteBackupFile(folder, name, delivered->bytes, &path, &error)) {
-      host.Log(kBackupLine + path);
-      return;
+    std::string error;
+    if (WriteBackupFile(folder, name, delivered->bytes, &outcome.path, &error)) {
+      host.Log(kBackupLine + outcome.path);
+      return outcome;
     }
-    if (firstError.empty()) firstError = error;
+    if (outcome.reason.empty()) outcome.reason = error;
   }
-  host.Log(kNoBackupLine + firstError);
+  host.Log(kNoBackupLine + outcome.reason);
+  return outcome;
+}
+
+std::optional<std::span<const std::uint8_t>> UnitTableOf(const Session& session, TableKind table) {
+  const std::optional<DeliveredTable>& delivered =
+      table == TableKind::TProg ? session.WriteSafety.DeliveredTProg : session.WriteSafety.DeliveredTProg2;
+  if (!delivered || delivered->serial != ConnectedSerial(session)) return std::nullopt;
+  return std::span<const std::uint8_t>(delivered->bytes);
 }
 
 int ReadTableForBackup(Session& session, TableKind table) { return ReadTableAside(session, table).status; }

@@ -35,10 +35,15 @@ std::string BackupFileName(std::optional<std::uint32_t> serial, TableKind table,
 void RememberDeliveredTable(Session& session, TableKind table, std::span<const std::uint8_t> bytes);
 
 // Called at the start of a write. When backups are on, writes the table as
-// this unit last delivered it into the backup folder and logs where; when
-// there is nothing to keep, or the file cannot be written, logs that instead.
-// Never stops the write.
-void BackupBeforeTableWrite(Session& session, TableKind table);
+// this unit last delivered it into the backup folder under a name no other
+// file has (a second backup of the same second gets "_2", and so on) and logs
+// where; when there is nothing to keep, or the file cannot be written, logs
+// that instead. The caller decides whether the write goes on.
+BackupOutcome BackupBeforeTableWrite(Session& session, TableKind table);
+
+// The table as the unit connected now delivered it in this run; nullopt when
+// it was not read, or was read from another unit.
+std::optional<std::span<const std::uint8_t>> UnitTableOf(const Session& session, TableKind table);
 
 // Reads the table from the unit only so that a backup can be made of it (the
 // command line writes in a fresh run, with nothing read before). The table

@@ -11,6 +11,7 @@
 #include "ops/operations.h"
 #include "ops/table_backup.h"
 #include "ops/upload_support.h"
+#include "ops/write_review.h"
 
 namespace t4700 {
 namespace {
@@ -47,7 +48,7 @@ std::span<std::uint8_t> RecordOf(Session& session, TableKind table) {
   return session.TProg2.bytes;
 }
 
-int WriteTableInFrame(Session& session, TableKind table);
+int WriteTableInFrame(Session& session, TableKind table, bool* cancelled = nullptr);
 
 std::string ReadErrorLine(const TableTraits& traits, const std::string& what) {
   return std::string(traits.name) + " read Error: " + what;
@@ -155,7 +156,8 @@ int ReadTableInFrame(Session& session, TableKind table) {
 }
 
 
-int WriteTableInFrame(Session& session, TableKind table) {
+// *cancelled: the review stopped the write before anything was sent.
+int WriteTableInFrame(Session& session, TableKind table, bool* cancelled) {
   const TableTraits& traits = TraitsOf(table);
   DeviceLink& link = session.link;
   Host& host = session.host;
@@ -166,9 +168,12 @@ int WriteTableInFrame(Session& session, TableKind table) {
     host.Log(std::string("sizeof(") + traits.recordTypeName + ")=" + std::to_string(traits.size));
     return kOpFailed;
   }
-  BackupBeforeTableWrite(session, table);  // logs where the unit's table went; never stops the write
   if (TableEditor* editor = session.*traits.editor) editor->GetDataFromAllControlElem();
   std::span<const std::uint8_t> record = RecordOf(session, table);
+  if (!ConfirmTableWrite(session, table, record)) {
+    if (cancelled) *cancelled = true;
+    return kOpFailed;
+  }
   buffer.assign(record.begin(), record.end());
 
   CommandBlock block{};
@@ -192,6 +197,9 @@ int WriteTableInFrame(Session& session, TableKind table) {
   if (!EndUploadAndReport(session, block, &accepted)) return kOpFailed;
   host.Log(RuleLine());
   if (!accepted) return kOpFailed;
+  // The unit took the table: it is what the next write changes and backs up
+  // (a read-back below replaces it with what the unit really delivers).
+  RememberDeliveredTable(session, table, buffer);
   return session.WriteSafety.VerifyAfterWrite ? VerifyWrittenTable(session, table, buffer) : kOpOk;
 }
 
@@ -205,6 +213,36 @@ int ReadTable(Session& session, TableKind table) {
 int WriteTable(Session& session, TableKind table) {
   ops_detail::OperationFrame frame(session);
   return WriteTableInFrame(session, table);
+}
+
+int RestoreTable(Session& session, TableKind table, std::span<const std::uint8_t> bytes) {
+  ops_detail::OperationFrame frame(session);
+  const TableTraits& traits = TraitsOf(table);
+  if (bytes.size() != traits.size) return kOpFailed;
+  ByteArray& buffer = session.*traits.buffer;
+  const std::span<std::uint8_t> record = RecordOf(session, table);
+  const ByteArray oldBuffer = buffer;
+  const ByteArray oldRecord(record.begin(), record.end());
+  TableEditor* const editor = session.*traits.editor;
+  const bool verify = session.WriteSafety.VerifyAfterWrite;
+
+  // The editor's values would overwrite the backup's bytes: it stays out of
+  // the write, and the write is read back whatever the switch says.
+  buffer.assign(bytes.begin(), bytes.end());
+  std::copy(bytes.begin(), bytes.end(), record.begin());
+  session.*traits.editor = nullptr;
+  session.WriteSafety.VerifyAfterWrite = true;
+  bool cancelled = false;
+  const int result = WriteTableInFrame(session, table, &cancelled);
+  session.*traits.editor = editor;
+  session.WriteSafety.VerifyAfterWrite = verify;
+  if (cancelled) {
+    buffer = oldBuffer;
+    std::copy(oldRecord.begin(), oldRecord.end(), record.begin());
+  } else if (editor != nullptr) {
+    editor->PutDataToAllControlElem();  // a later write sends what the unit now holds
+  }
+  return result;
 }
 
 }  // namespace t4700

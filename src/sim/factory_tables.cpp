@@ -56,7 +56,7 @@ Bytes FactoryTProg() {
   std::memcpy(t.data() + 131, sensorLevels, sizeof sensorLevels);
   t[137] = 0x45;
   t[141] = 5;                           // service messages on channel 5
-  for (int row = 0; row < 18; ++row) PutU16(t.data() + 146 + 2 * row, static_cast<std::uint16_t>(1u << (row % 16)));
+  for (int row = 0; row < 18; ++row) PutU16(t.data() + 146 + 2 * row, static_cast<std::uint16_t>(1u << (row % 11)));
   for (int row = 0; row < 22; ++row) PutU16(t.data() + 210 + 2 * row, static_cast<std::uint16_t>(row < 10 ? 1u << row : 0));
   t[277] = 12;                          // car make
   t[278] = 3;                           // car model

@@ -1,9 +1,11 @@
 // write-table and write-table2 with their guards, in-process against the
-// simulator: the backup of the unit's table, and --verify's verdict and exit status.
+// simulator: the list of changes, --dry-run, the backup of the unit's table
+// (no write without it), --verify's verdict and exit status, and `backups`.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +36,10 @@ class TableWriteOptionsTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder); }
 
   CommandResult Run(std::vector<std::string> args, const std::string& knobs = "") {
+    if (!iniText.empty()) {
+      std::string error;
+      EXPECT_TRUE(WriteFileAtomically(folder / "t.ini", std::string_view(iniText), error)) << error;
+    }
     args.insert(args.begin(), "t4700");
     for (const std::string& a : {knobs.empty() ? std::string("--simulate") : "--simulate=" + knobs,
                                  std::string("--sim-state"), (folder / "state").string(), std::string("--ini"),
@@ -76,8 +82,117 @@ class TableWriteOptionsTest : public ::testing::Test {
     return files;
   }
 
+  // Sets element 0 (a spin on the first page) of a TProg file to 55.
+  std::string WithElement0At55(const std::string& name, const Bytes& table) {
+    std::string error;
+    EXPECT_TRUE(WriteFileAtomically(folder / name, table, error)) << error;
+    const CommandResult r = Run({"table", "set", (folder / name).string(), "0=55"});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    return (folder / name).string();
+  }
+
   fs::path folder;
+  std::string iniText;
 };
+
+TEST_F(TableWriteOptionsTest, DryRunListsTheChangesAndLeavesTheUnitUntouched) {
+  const Bytes before = UnitTable("read-table", "before.nld");
+  const CommandResult r = Run({"write-table", WithElement0At55("new.nld", before), "--dry-run"});
+  ASSERT_EQ(r.status, kExitOk) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Изменится в устройстве (TProg): 1\n"
+                               "  [Настройки] 0 Предупредительный уровень датчика удара   (0-100): 5 -> 55\n"
+                               "Пробный прогон: в устройство ничего не записано.\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Проверка готовности")));
+  EXPECT_EQ(UnitTable("read-table", "after.nld"), before);
+  EXPECT_TRUE(FilesIn(folder / "backups").empty());
+}
+
+TEST_F(TableWriteOptionsTest, WriteListsTheChangesBeforeItStarts) {
+  const Bytes before = UnitTable("read-table2", "before.bin");
+  const CommandResult r = Run({"write-table2", Changed("new.bin", before)});
+  ASSERT_EQ(r.status, kExitOk) << r.out << r.err;
+  const std::size_t list = r.out.find("Изменится в устройстве (TProg2): 1\n  [Настройки] 512 VIN: ");
+  ASSERT_NE(list, std::string::npos) << r.out;
+  EXPECT_LT(list, r.out.find("Проверка готовности устройства..."));
+  EXPECT_NE(UnitTable("read-table2", "after.bin"), before);
+}
+
+struct NoBackupCase {
+  const char* name;
+  const char* knobs;      // the unit during the write
+  const char* backupDir;  // --backup-dir; "@file": a plain file
+  const char* ini;        // the ini file's text
+  const char* reason;     // what the stderr line names
+};
+
+class NoBackupTest : public TableWriteOptionsTest, public ::testing::WithParamInterface<NoBackupCase> {};
+
+TEST_P(NoBackupTest, NothingIsWrittenWithoutTheBackupUnlessAskedTo) {
+  const NoBackupCase& c = GetParam();
+  const Bytes before = UnitTable("read-table", "before.nld");
+  std::ofstream(folder / "plain") << "not a folder";
+  iniText = c.ini;
+  std::vector<std::string> args{"write-table", Changed("new.nld", before)};
+  if (*c.backupDir) {
+    args.push_back("--backup-dir");
+    args.push_back(std::string(c.backupDir) == "@file" ? (folder / "plain").string() : c.backupDir);
+  }
+  CommandResult r = Run(args, c.knobs);
+  EXPECT_EQ(r.status, kExitFailed) << r.out << r.err;
+  EXPECT_THAT(r.err, ::testing::MatchesRegex("t4700: write-table: nothing written, as [^\n]*\n"));
+  EXPECT_THAT(r.err, HasSubstr(c.reason));
+  EXPECT_THAT(r.out, Not(HasSubstr("Проверка готовности")));
+  iniText.clear();
+  EXPECT_EQ(UnitTable("read-table", "after.nld"), before);
+
+  iniText = c.ini;
+  args.push_back("--no-backup");
+  r = Run(args, c.knobs);
+  EXPECT_EQ(r.status, kExitOk) << r.out << r.err;
+  iniText.clear();
+  EXPECT_NE(UnitTable("read-table", "after.nld"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoBackupTest,
+    ::testing::Values(NoBackupCase{"BadCrc", "bad-crc", "", "", "could not be read"},
+                      NoBackupCase{"CutStream", "silent-after=3", "", "", "could not be read"},
+                      NoBackupCase{"WrongReply", "wrong-reply", "", "", "could not be read"},
+                      NoBackupCase{"BackupDirIsAFile", "", "@file", "", "Not a directory"},
+                      NoBackupCase{"IniBackupDirUnwritable", "", "", "[PARAM]\r\nBackupDir=/proc/x\r\n", "/proc/x"}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(TableWriteOptionsTest, BackupsListsTheFolderNewestFirst) {
+  CommandResult r = Run({"backups"});
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("No backups in "));
+
+  const Bytes before = UnitTable("read-table", "before.nld");
+  ASSERT_EQ(Run({"write-table", Changed("one.nld", before)}).status, kExitOk);
+  ASSERT_EQ(Run({"write-table", (folder / "before.nld").string()}).status, kExitOk);
+  std::ofstream(folder / "backups" / "SN0000ABCD_20991231_235959_TProg2.bin") << "other unit";
+  std::ofstream(folder / "backups" / "notes.txt") << "not a backup";
+
+  r = Run({"backups"});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(r.out.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  EXPECT_EQ(lines[1].substr(0, 30), "0000ABCD  TProg2  2099-12-31 2");
+  // The second write's backup is newer than the first's ("_2" within one second).
+  EXPECT_THAT(lines[2], ::testing::StartsWith("00A1B2C3  TProg   20"));
+  EXPECT_THAT(lines[3], ::testing::StartsWith("00A1B2C3  TProg   20"));
+  EXPECT_EQ(Read(lines[3].substr(lines[3].find("  /") + 2)), before);
+
+  r = Run({"backups", "--serial", "a1b2c3"});
+  EXPECT_THAT(r.out, Not(HasSubstr("0000ABCD")));
+  EXPECT_THAT(r.out, HasSubstr("00A1B2C3"));
+  std::ofstream(folder / "plain") << "not a folder";
+  EXPECT_EQ(Run({"backups", "--backup-dir", (folder / "plain").string()}).status, kExitUsage);
+  EXPECT_EQ(Run({"backups", "--serial", "xyz"}).status, kExitUsage);
+}
 
 TEST_F(TableWriteOptionsTest, WriteKeepsTheUnitsTableBesideTheIniFileFirst) {
   const Bytes before = UnitTable("read-table", "before.nld");

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "link/connection.h"
+#include "ops/backup_list.h"
 #include "ops/file_io.h"
 #include "sim/sim_backend.h"
 #include "support/fake_backend.h"
@@ -182,6 +183,92 @@ TEST_P(TableBackupTest, VerifyFailsWhenTheUnitKeepsSomethingElse) {
   EXPECT_EQ(buffer, written);
 }
 
+TEST_P(TableBackupTest, CancelledReviewSendsNothingAndKeepsNoBackup) {
+  Start();
+  const Bytes original = Stored();
+  ASSERT_EQ(ReadTable(*session, Table()), kOpOk);
+  Record()[3] ^= 0x01;
+  std::vector<TableWriteReview> reviews;
+  session->WriteSafety.ReviewBeforeWrite = [&reviews](const TableWriteReview& review) {
+    reviews.push_back(review);
+    return ReviewAnswer::Cancel;
+  };
+  world->ClearCommands();
+  EXPECT_EQ(WriteTable(*session, Table()), kOpFailed);
+  EXPECT_TRUE(world->Commands().empty());
+  EXPECT_EQ(Stored(), original);
+  ASSERT_EQ(reviews.size(), 1u);
+  EXPECT_TRUE(reviews[0].unitTableKnown);
+  EXPECT_FALSE(reviews[0].changes.empty());
+  EXPECT_TRUE(reviews[0].backup.Made());
+  EXPECT_FALSE(fs::exists(reviews[0].backup.path));  // nothing written, nothing to restore
+  EXPECT_EQ(host.Lines().back(), "Запись отменена: в устройство ничего не отправлено.");
+}
+
+TEST_P(TableBackupTest, WithoutAReadTheReviewSaysSoAndCanReadFirst) {
+  Start();
+  const Bytes original = Stored();
+  std::vector<std::uint8_t>& buffer = Table() == TableKind::TProg ? session->TProgBuf : session->TProg2Buf;
+  buffer.assign(Record().size(), 0);  // as a file load leaves it
+  std::fill(Record().begin(), Record().end(), std::uint8_t{0});
+  Record()[4] = 0x21;
+  std::vector<TableWriteReview> reviews;
+  session->WriteSafety.ReviewBeforeWrite = [&reviews](const TableWriteReview& review) {
+    reviews.push_back(review);
+    return review.unitTableKnown ? ReviewAnswer::Write : ReviewAnswer::ReadFirst;
+  };
+  ASSERT_EQ(WriteTable(*session, Table()), kOpOk) << host.Transcript();
+  ASSERT_EQ(reviews.size(), 2u);
+  EXPECT_FALSE(reviews[0].unitTableKnown);
+  EXPECT_TRUE(reviews[0].changes.empty());
+  EXPECT_FALSE(reviews[0].backup.Made());
+  EXPECT_TRUE(reviews[1].unitTableKnown);
+  EXPECT_FALSE(reviews[1].changes.empty());
+  ASSERT_TRUE(reviews[1].backup.Made());
+  Bytes kept;
+  std::string error;
+  ASSERT_TRUE(ReadWholeFile(reviews[1].backup.path, kept, error)) << error;
+  EXPECT_EQ(kept, original);
+  // The read for the comparison left the table being written alone.
+  EXPECT_EQ(Stored(), Bytes(Record().begin(), Record().end()));
+  EXPECT_EQ(buffer, Stored());
+}
+
+TEST_P(TableBackupTest, RestoringTheNewestBackupBringsTheUnitBackByteForByte) {
+  Start();
+  const Bytes original = Stored();
+  ASSERT_EQ(ReadTable(*session, Table()), kOpOk);
+  Record()[6] ^= 0x5A;
+  ASSERT_EQ(WriteTable(*session, Table()), kOpOk);
+  ASSERT_NE(Stored(), original);
+
+  std::string error;
+  const std::vector<BackupFile> backups =
+      BackupsOfUnit(ListBackups(BackupFolders(session->WriteSafety), &error), kSerial);
+  ASSERT_EQ(backups.size(), 1u) << error;
+  EXPECT_EQ(backups[0].table, Table());
+  EXPECT_EQ(backups[0].date + " " + backups[0].time, "2026-12-12 15:30:05");
+
+  // Cancelled: nothing sent, the session's table as it was.
+  const Bytes edited(Record().begin(), Record().end());
+  session->WriteSafety.ReviewBeforeWrite = [](const TableWriteReview&) { return ReviewAnswer::Cancel; };
+  EXPECT_EQ(RestoreBackup(*session, backups[0]).status, kOpFailed);
+  EXPECT_EQ(Bytes(Record().begin(), Record().end()), edited);
+
+  std::vector<TableWriteReview> reviews;
+  session->WriteSafety.ReviewBeforeWrite = [&reviews](const TableWriteReview& review) {
+    reviews.push_back(review);
+    return ReviewAnswer::Write;
+  };
+  host.ClearLines();
+  ASSERT_TRUE(RestoreBackup(*session, backups[0]).ok()) << host.Transcript();
+  EXPECT_EQ(Stored(), original);
+  ASSERT_EQ(reviews.size(), 1u);
+  ASSERT_EQ(reviews[0].changes.size(), 1u);  // the one byte changed by the write, going back
+  EXPECT_EQ(host.Lines().back(), "Проверка записи: ОК, таблица в устройстве совпадает с записанной.");
+  EXPECT_EQ(Bytes(Record().begin(), Record().end()), original);
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, TableBackupTest,
                          ::testing::Values(TableCase{"TProg", TableKind::TProg, "SN0000ABCD_20261212_153005_TProg.nld"},
                                            TableCase{"TProg2", TableKind::TProg2,
@@ -196,6 +283,45 @@ TEST(TableBackupOffTest, NoFolderNoBackupLine) {
   session.TProgBuf.assign(StructProgrammTableType::kSize, 0);
   BackupBeforeTableWrite(session, TableKind::TProg);
   EXPECT_TRUE(host.Lines().empty());
+}
+
+// Every backup gets a name of its own, however many come within one second.
+TEST(BackupNamesTest, ManyBackupsOfOneSecondNeverOverwriteEachOther) {
+  const fs::path dir = fs::temp_directory_path() / "t4700_backup_names";
+  fs::remove_all(dir);
+  test::TestHost host;
+  host.SetNow(WriteTime());
+  test::FakeHid hid;
+  Session session(host, hid.MakeBackend());
+  session.WriteSafety.BackupFolder = dir.string();
+  session.WriteSafety.DeliveredTProg2 = DeliveredTable{std::nullopt, Bytes(StructProgrammTable2Type::kSize)};
+  for (int i = 0; i < 150; ++i) {
+    session.WriteSafety.DeliveredTProg2->bytes[0] = static_cast<std::uint8_t>(i);
+    ASSERT_TRUE(BackupBeforeTableWrite(session, TableKind::TProg2).Made()) << host.Transcript();
+  }
+  std::string error;
+  const std::vector<BackupFile> backups = ListBackups({dir.string()}, &error);
+  ASSERT_EQ(backups.size(), 150u) << error;
+  EXPECT_EQ(backups.front().fileName, "SNunknown_20261212_153005_TProg2_150.bin");  // newest first
+  EXPECT_EQ(backups.back().fileName, "SNunknown_20261212_153005_TProg2.bin");
+  for (const BackupFile& backup : backups) {
+    Bytes kept;
+    ASSERT_TRUE(ReadWholeFile(backup.path, kept, error)) << error;
+    EXPECT_EQ(kept[0], backup.copy - 1) << backup.fileName;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(BackupNamesTest, OnlyBackupNamesAreListed) {
+  EXPECT_EQ(ParseBackupName("SN00A1B2C3_20261212_153005_TProg.nld")->serial, 0x00A1B2C3u);
+  EXPECT_EQ(ParseBackupName("SN00A1B2C3_20261212_153005_TProg_7.nld")->copy, 7);
+  EXPECT_EQ(ParseBackupName("SNunknown_20261212_153005_TProg2.bin")->table, TableKind::TProg2);
+  for (const char* name : {"SN00A1B2C3_20261212_153005_TProg.bin", "SN00A1B2_20261212_153005_TProg.nld",
+                           "SN00A1B2C3_2026121_153005_TProg.nld", "SN00A1B2C3_20261212_153005_TProg_1.nld",
+                           "SN00A1B2C3_20261212_153005_TProg_x.nld", ".SN00A1B2C3_20261212_153005_TProg.nld",
+                           "SN00A1B2C3_20261212_153005_TProg.nld.tmp", "notes.txt"}) {
+    EXPECT_FALSE(ParseBackupName(name)) << name;
+  }
 }
 
 TEST(BackupFolderTest, BesideTheIniFileUnlessConfigured) {

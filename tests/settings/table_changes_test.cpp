@@ -11,12 +11,13 @@
 #include "settings/catalogue.h"
 #include "settings/table_text.h"
 #include "settings/value_model.h"
+#include "support/source_path.h"
 
 namespace t4700 {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kGoldenDir = fs::path(__FILE__).parent_path() / "golden";
+const fs::path kGoldenDir = test::BesideSource(__FILE__, "golden");
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
