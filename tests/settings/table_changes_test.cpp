@@ -11,13 +11,12 @@
 #include "settings/catalogue.h"
 #include "settings/table_text.h"
 #include "settings/value_model.h"
-#include "support/source_path.h"
 
 namespace t4700 {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kGoldenDir = test::BesideSource(__FILE__, "golden");
+const fs::path kGoldenDir = fs::path(T4700_SOURCE_DIR) / "tests/settings/golden";
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
