@@ -230,6 +230,8 @@ void TfMain::FormCreate() {
   session_->DirForFiles = config.DirForFiles;
   session_->MsgChannelValue = config.MsgChannelValue;
   ConfigureBackups(session_->WriteSafety, paths_.iniFile, config.BackupDir);
+  showChanges_ = config.ShowChangesBeforeWrite;
+  MenuItem(QStringLiteral("MenuNastrPodmenuShowChanges"))->setChecked(showChanges_);
   MenuItem(QStringLiteral("MenuConnectPodmenuMonitoringMsg"))->setVisible(config.MonitoringMenuVisible);
   EnableMenus(false);
 }
@@ -266,7 +268,7 @@ void TfMain::EnableMenus(bool connected) {
       "MenuSpecFunctionPodmenuWriteTProg2", "MenuSpecFunctionPodmenuFactoryDefaultTProg",
       "MenuSpecFunctionPodmenuReset",      "MenuVoicePodmenuCheckCRC",
       "MenuNastrPodmenuReadTProg",         "MenuNastrPodmenuWriteTProg",
-      "MenuVoicePodmenuVoiceInfo",
+      "MenuVoicePodmenuVoiceInfo",         "MenuNastrPodmenuRestoreBackup",
   };
   static const char* const kConfigModeItems[] = {
       "MenuNastrPodmenuReadTProg",          "MenuNastrPodmenuWriteTProg",
@@ -275,6 +277,7 @@ void TfMain::EnableMenus(bool connected) {
       "MenuSpecFunctionPodmenuCalibrationUfeed", "MenuSpecFunctionPodmenuReadDataLog",
       "MenuSpecFunctionPodmenuReadTProg2",  "MenuSpecFunctionPodmenuWriteTProg2",
       "MenuSpecFunctionPodmenuReset",       "MenuSpecFunctionPodmenuFactoryDefaultTProg",
+      "MenuNastrPodmenuRestoreBackup",
   };
   auto enable = [this](const char* name, bool on) { MenuItem(QString::fromLatin1(name))->setEnabled(on); };
 

@@ -2,6 +2,7 @@
 // TfMain: the main window. It holds the log, the progress bars, the Break
 // button and the menu from which every operation starts; it owns the session
 // (link, buffers, records) and is the Host through which the core reports.
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
@@ -63,6 +64,10 @@ class TfMain : public QMainWindow, public Host {
   // Tells the user about a file the platform could not open, read or write.
   using ErrorPresenter = std::function<void(const QString& message)>;
   void SetErrorPresenter(ErrorPresenter presenter) { errorPresenter_ = std::move(presenter); }
+  // Runs a modal dialog (the review of a write, the choice of a backup) and
+  // returns its result code; tests replace it.
+  using DialogRunner = std::function<int(QDialog& dialog)>;
+  void SetDialogRunner(DialogRunner runner) { dialogRunner_ = std::move(runner); }
 
   // Host
   void Log(std::string_view utf8Line) override;
@@ -112,6 +117,8 @@ class TfMain : public QMainWindow, public Host {
   // the settings menu.
   void Memo1SaveLogClick();
   void MenuNastrPodmenuVerifyAfterWriteClick(bool checked);
+  void MenuNastrPodmenuShowChangesClick(bool checked);
+  void MenuNastrPodmenuRestoreBackupClick();
 
  public:
   // Memo1's context menu: the usual copy items, then "Сохранить журнал...".
@@ -128,6 +135,8 @@ class TfMain : public QMainWindow, public Host {
   void BuildMenus();
   QAction* AddItem(QMenu* menu, const char* name, const QString& caption, void (TfMain::*handler)());
   void BuildInstallerAids();
+  // The review before a table write (session's ReviewBeforeWrite).
+  ReviewAnswer ReviewTableWrite(const TableWriteReview& review);
 
   bool OnGuiThread() const;
   // Runs fn now on the GUI thread, or queues it there from another thread.
@@ -170,6 +179,9 @@ class TfMain : public QMainWindow, public Host {
   TFormTProg2* formTProg2_ = nullptr;
 
   FileDialogRunner fileDialogRunner_;
+  DialogRunner dialogRunner_ = [](QDialog& dialog) { return dialog.exec(); };
+  bool showChanges_ = true;     // "Показывать изменения перед записью"
+  bool reviewAlways_ = false;   // a restore is reviewed whatever the switch says
   ErrorPresenter errorPresenter_;
 };
 

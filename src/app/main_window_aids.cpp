@@ -1,5 +1,6 @@
 // What the main window offers an installer beyond its specified menus: the
-// log saved to a file, and the read-back of every table write. Both are marked
+// log saved to a file, the read-back of every table write, the review of
+// what a write changes, and the restore of a backup. Both are marked
 // with the property "addition", so the specified menu stays recognisable.
 #include <QAction>
 #include <QDateTime>
@@ -7,6 +8,9 @@
 #include <QMenuBar>
 
 #include "app/main_window.h"
+#include "app/review_dialogs.h"
+#include "ops/backup_list.h"
+#include "ops/config.h"
 #include "ops/file_io.h"
 
 namespace t4700::gui {
@@ -21,7 +25,20 @@ void TfMain::BuildInstallerAids() {
     verify->setCheckable(true);
     verify->setChecked(false);  // off: a write behaves as the menu always did
     connect(verify, &QAction::toggled, this, &TfMain::MenuNastrPodmenuVerifyAfterWriteClick);
+
+    QAction* showChanges = settingsMenu->addAction(QStringLiteral("Показывать изменения перед записью"));
+    showChanges->setObjectName(QStringLiteral("MenuNastrPodmenuShowChanges"));
+    showChanges->setProperty("addition", true);
+    showChanges->setCheckable(true);
+    showChanges->setChecked(true);
+    connect(showChanges, &QAction::triggered, this, &TfMain::MenuNastrPodmenuShowChangesClick);
+
+    QAction* restore = settingsMenu->addAction(QStringLiteral("Восстановить таблицу из резервной копии..."));
+    restore->setObjectName(QStringLiteral("MenuNastrPodmenuRestoreBackup"));
+    restore->setProperty("addition", true);
+    connect(restore, &QAction::triggered, this, &TfMain::MenuNastrPodmenuRestoreBackupClick);
   }
+  session_->WriteSafety.ReviewBeforeWrite = [this](const TableWriteReview& review) { return ReviewTableWrite(review); };
 
   memo1_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(memo1_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -32,6 +49,46 @@ void TfMain::BuildInstallerAids() {
 }
 
 void TfMain::MenuNastrPodmenuVerifyAfterWriteClick(bool checked) { session_->WriteSafety.VerifyAfterWrite = checked; }
+
+void TfMain::MenuNastrPodmenuShowChangesClick(bool checked) {
+  showChanges_ = checked;
+  ShowFileError(SaveConfigValue(paths_.iniFile, kShowChangesKey, checked ? "1" : "0").fileError);
+}
+
+ReviewAnswer TfMain::ReviewTableWrite(const TableWriteReview& review) {
+  // Without a backup the user decides, whether changes are shown or not.
+  const bool noBackup = review.backup.attempted && !review.backup.Made();
+  if (!showChanges_ && !reviewAlways_ && !noBackup) return ReviewAnswer::Write;
+  WriteReviewDialog dialog(review, this);
+  return WriteReviewDialog::AnswerOf(dialogRunner_(dialog));
+}
+
+void TfMain::MenuNastrPodmenuRestoreBackupClick() {
+  if (RefuseWhileBusy()) return;
+  std::string error;
+  const std::vector<std::string> folders = BackupFolders(session_->WriteSafety);
+  const std::optional<std::uint32_t> serial = ConnectedUnitSerial(*session_);
+  std::vector<BackupFile> backups = BackupsOfUnit(ListBackups(folders, &error), serial);
+  if (!error.empty()) errorPresenter_(QString::fromStdString(error));
+  const QString unit = serial ? QStringLiteral("SN %1").arg(*serial, 8, 16, QLatin1Char('0')).toUpper()
+                              : QStringLiteral("с неизвестным серийным номером");
+  const QString where = folders.empty() ? QString() : QString::fromStdString(folders.front());
+  const QString heading =
+      backups.empty() ? QStringLiteral("Резервных копий устройства %1 нет (папка %2).").arg(unit, where)
+                      : QStringLiteral("Резервные копии устройства %1, новые сверху. Выбранная копия будет показана "
+                                       "перед записью, после записи таблица будет прочитана для проверки.")
+                            .arg(unit);
+  RestoreBackupDialog dialog(std::move(backups), heading, this);
+  dialogRunner_(dialog);
+  const std::optional<BackupFile> chosen = dialog.Chosen();
+  if (!chosen) return;
+  RunCommand([this, &chosen] {
+    reviewAlways_ = true;
+    const OpResult result = RestoreBackup(*session_, *chosen);
+    reviewAlways_ = false;
+    ShowFileError(result.fileError);
+  });
+}
 
 QMenu* TfMain::CreateMemo1ContextMenu() {
   QMenu* menu = memo1_->createStandardContextMenu();

@@ -73,7 +73,26 @@ AppConfig LoadConfig(const std::string& iniPath, const std::string& programFolde
   config.MsgChannelValue = static_cast<std::uint8_t>(ini->ReadInteger(kConfigSection, kMsgChannelKey, 5) & 0xFF);
   config.MonitoringMenuVisible = ini->ReadInteger(kConfigSection, kMonitoringKey, 0) != 0;
   config.BackupDir = ini->ReadString(kConfigSection, kBackupDirKey, "");
+  config.ShowChangesBeforeWrite = ini->ReadInteger(kConfigSection, kShowChangesKey, 1) != 0;
   return config;
+}
+
+ConfigSaveResult SaveConfigValue(const std::string& iniPath, const std::string& key, const std::string& value) {
+  ConfigSaveResult result;
+  std::string error;
+  std::optional<IniFile> ini = ReadIni(iniPath, &error);
+  if (!error.empty()) {
+    result.fileError = FileError{iniPath, error};
+    return result;
+  }
+  if (!ini) ini = IniFile();
+  ini->WriteString(kConfigSection, key, value);
+  if (!WriteFileAtomically(iniPath, std::string_view(ini->Serialize()), error)) {
+    result.fileError = FileError{iniPath, error};
+    return result;
+  }
+  result.written = true;
+  return result;
 }
 
 ConfigSaveResult SaveDirForFilesIfChanged(const std::string& iniPath, const std::string& programFolder,

@@ -15,6 +15,7 @@ struct AppConfig {
   std::uint8_t MsgChannelValue = 5;    // monitoring channel: the low byte of MsgChannel
   bool MonitoringMenuVisible = false;  // Monitoring2400 not 0
   std::string BackupDir;               // BackupDir: folder of table backups; empty: "backups" beside the ini file
+  bool ShowChangesBeforeWrite = true;  // ShowChangesBeforeWrite not 0: the window reviews each table write
 };
 
 // The program file's path with its extension replaced by ".ini" (added when it has none).
@@ -40,6 +41,11 @@ struct ConfigSaveResult {
   bool written = false;
   std::optional<FileError> fileError;
 };
+// Sets one key of section PARAM to value, the rest of the file as it was.
+ConfigSaveResult SaveConfigValue(const std::string& iniPath, const std::string& key, const std::string& value);
+
+inline constexpr char kShowChangesKey[] = "ShowChangesBeforeWrite";
+
 ConfigSaveResult SaveDirForFilesIfChanged(const std::string& iniPath, const std::string& programFolder,
                                           const std::string& dirForFiles);
 

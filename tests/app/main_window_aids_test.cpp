@@ -2,6 +2,11 @@
 // context menu, the read-back switch in the settings menu, and the backups of
 // table writes beside the ini file.
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -10,7 +15,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/control_elem_widgets.h"
+#include "app/form_tprog.h"
 #include "app/form_tprog2.h"
+#include "app/review_dialogs.h"
 #include "sim/sim_backend.h"
 #include "support/fake_backend.h"
 #include "window_fixture.h"
@@ -40,14 +48,15 @@ class MainWindowAidsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void VerifySwitchIsOffAndLastInTheSettingsMenu() {
+  void VerifySwitchIsOffInTheSettingsMenu() {
     FakeHid hid;
     WindowFixture f(hid.MakeBackend());
     TfMain& w = f.fMain();
     QMenu* settings = w.menuBar()->findChild<QMenu*>(QStringLiteral("MenuNastr"));
     QVERIFY(settings != nullptr);
-    QAction* verify = settings->actions().last();
-    QCOMPARE(verify->objectName(), QStringLiteral("MenuNastrPodmenuVerifyAfterWrite"));
+    QAction* verify = Find(settings, QStringLiteral("MenuNastrPodmenuVerifyAfterWrite"));
+    QVERIFY(verify != nullptr);
+    QVERIFY(verify->property("addition").toBool());
     QCOMPARE(verify->text(), QStringLiteral("Проверять после записи"));
     QVERIFY(verify->isCheckable());
     QVERIFY(!verify->isChecked());
@@ -58,6 +67,118 @@ class MainWindowAidsTest : public QObject {
     QVERIFY(!w.session().WriteSafety.VerifyAfterWrite);
     // A setting, not a device command: usable while nothing is connected.
     QVERIFY(verify->isEnabled());
+  }
+
+  // Read, change three settings, "Сохранить": the review lists exactly those
+  // three; "Отмена" sends nothing. Then the write, and the restore of the
+  // unit's previous table from its backup, reviewed and read back.
+  void ReviewThenWriteThenRestoreTheBackup() {
+    t4700::sim::SimOptions options;
+    options.serial = 0x0000ABCD;
+    auto backend = t4700::sim::MakeSimBackend(options);
+    auto world = backend->SharedWorld();
+    WindowFixture f(std::move(backend));
+    TfMain& w = f.fMain();
+    w.MenuItem(QStringLiteral("MenuConnectPodmenuUSB"))->trigger();
+    const std::vector<std::uint8_t> before = world->Memory().tprog;
+
+    QList<QStringList> reviews;  // the rows' numbers of each review shown
+    int answer = QDialog::Rejected;
+    w.SetDialogRunner([&](QDialog& dialog) {
+      auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("ReviewTable"));
+      QStringList numbers;
+      for (int row = 0; table != nullptr && row < table->rowCount(); ++row) numbers << table->item(row, 0)->text();
+      reviews << numbers;
+      return answer;
+    });
+    t4700::gui::TFormTProg& editor = f.windows().FormTProg();
+    QTimer::singleShot(0, &editor, [&editor] {
+      editor.findChild<QSpinBox*>(t4700::gui::ControlElemName(0))->setValue(55);
+      auto* flag = editor.findChild<QCheckBox*>(t4700::gui::ControlElemName(6));
+      flag->setChecked(!flag->isChecked());
+      editor.findChild<QComboBox*>(t4700::gui::ControlElemName(46))->setCurrentIndex(5);
+      QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("ButtonSave")), Qt::LeftButton);
+    });
+    world->ClearCommands();
+    w.MenuItem(QStringLiteral("MenuNastrPodmenuReadTProg"))->trigger();
+    QCOMPARE(reviews, QList<QStringList>{(QStringList{"0", "6", "46"})});
+    QCOMPARE(world->Commands().size(), std::size_t{1});  // the read's 0x22 and nothing more
+    QCOMPARE(world->Memory().tprog, before);
+    QDir backups(QDir(f.folder()).filePath(QStringLiteral("backups")));
+    QVERIFY(backups.entryList(QDir::Files).isEmpty());
+    QCOMPARE(f.LogLines().last(), QStringLiteral("Запись отменена: в устройство ничего не отправлено."));
+
+    // The editor kept the changes: the menu's write sends them.
+    answer = QDialog::Accepted;
+    w.MenuItem(QStringLiteral("MenuNastrPodmenuWriteTProg"))->trigger();
+    QCOMPARE(reviews.last(), (QStringList{"0", "6", "46"}));
+    QVERIFY(world->Memory().tprog != before);
+    QCOMPARE(backups.entryList(QDir::Files).size(), 1);
+
+    std::vector<QString> listed;
+    w.SetDialogRunner([&](QDialog& dialog) {
+      if (auto* list = dialog.findChild<QTableWidget*>(QStringLiteral("BackupsTable"))) {
+        for (int row = 0; row < list->rowCount(); ++row) listed.push_back(list->item(row, 3)->text());
+        dialog.setResult(QDialog::Accepted);
+        return int(QDialog::Accepted);
+      }
+      auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("ReviewTable"));
+      reviews << QStringList{QString::number(table ? table->rowCount() : 0)};
+      return int(QDialog::Accepted);
+    });
+    w.MenuItem(QStringLiteral("MenuNastrPodmenuRestoreBackup"))->trigger();
+    QCOMPARE(listed, std::vector<QString>{backups.filePath(backups.entryList(QDir::Files).first())});
+    QCOMPARE(reviews.last(), QStringList{"3"});
+    QCOMPARE(world->Memory().tprog, before);
+    QCOMPARE(f.LogLines().last(), QStringLiteral("Проверка записи: ОК, таблица в устройстве совпадает с записанной."));
+    // The editor shows the restored table, so the next write keeps it.
+    QCOMPARE(editor.findChild<QSpinBox*>(t4700::gui::ControlElemName(0))->value(), int(before[131]));
+  }
+
+  // Nothing read in this run: the dialog says so and offers the read; the
+  // read leads to the list of changes. Its "Отмена" sends no write.
+  void WithoutAReadTheDialogOffersToReadFirst() {
+    auto backend = t4700::sim::MakeSimBackend(t4700::sim::SimOptions{});
+    auto world = backend->SharedWorld();
+    WindowFixture f(std::move(backend));
+    TfMain& w = f.fMain();
+    w.MenuItem(QStringLiteral("MenuConnectPodmenuUSB"))->trigger();
+    w.session().TProg2Buf.assign(64, 0);  // as a loaded table leaves it
+    w.session().TProg2.bytes.fill(0);
+    QStringList seen;
+    w.SetDialogRunner([&seen](QDialog& dialog) {
+      const QString summary = dialog.findChild<QLabel*>(QStringLiteral("ReviewSummary"))->text();
+      const QString backup = dialog.findChild<QLabel*>(QStringLiteral("ReviewBackup"))->text();
+      if (dialog.findChild<QPushButton*>(QStringLiteral("ButtonReadFirst")) != nullptr) {
+        seen << QStringLiteral("read first: ") + summary + QStringLiteral(" | ") + backup;
+        return int(t4700::gui::WriteReviewDialog::kReadFirst);
+      }
+      seen << QStringLiteral("rows: %1").arg(dialog.findChild<QTableWidget*>(QStringLiteral("ReviewTable"))->rowCount());
+      return int(QDialog::Rejected);
+    });
+    world->ClearCommands();
+    w.MenuItem(QStringLiteral("MenuSpecFunctionPodmenuWriteTProg2"))->trigger();
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen[0].contains(QStringLiteral("не читалась: она будет заменена целиком, сравнить не с чем")) &&
+                 seen[0].contains(QStringLiteral("Резервная копия НЕ сделана")),
+             qPrintable(seen[0]));
+    QVERIFY2(seen[1].startsWith(QStringLiteral("rows: ")) && seen[1] != QStringLiteral("rows: 0"), qPrintable(seen[1]));
+    for (const auto& command : world->Commands()) QVERIFY(command.block[0] != 0x04);
+  }
+
+  void ShowChangesSwitchIsKeptInTheIniFile() {
+    FakeHid hid;
+    WindowFixture f(hid.MakeBackend());
+    QAction* show = f.fMain().MenuItem(QStringLiteral("MenuNastrPodmenuShowChanges"));
+    QVERIFY(show != nullptr);
+    QCOMPARE(show->text(), QStringLiteral("Показывать изменения перед записью"));
+    QVERIFY(show->isChecked());
+    show->trigger();
+    QVERIFY(ReadAll(f.iniPath()).contains("ShowChangesBeforeWrite=0"));
+    WindowFixture again(hid.MakeBackend(), ReadAll(f.iniPath()));
+    QVERIFY(!again.fMain().MenuItem(QStringLiteral("MenuNastrPodmenuShowChanges"))->isChecked());
+    // A device command: off until a unit is connected.
+    QVERIFY(!f.fMain().MenuItem(QStringLiteral("MenuNastrPodmenuRestoreBackup"))->isEnabled());
   }
 
   void BackupFolderFollowsTheIniFile() {

@@ -24,6 +24,8 @@ class WindowFixture {
     MainWindowPaths paths{iniPath_.toStdString(), dir_.path().toStdString()};
     windows_ = std::make_unique<AppWindows>(std::move(backend), paths);
     fMain().SetErrorPresenter([this](const QString& message) { errors_ << message; });
+    // A review before a table write is answered "Записать" unless a test says otherwise.
+    fMain().SetDialogRunner([](QDialog&) { return int(QDialog::Accepted); });
   }
 
   TfMain& fMain() { return windows_->fMain(); }
