@@ -28,7 +28,8 @@ int RunFileCheck(const GlobalOptions& options, const std::string& path, FileChec
   }
   ConsoleHost console;
   std::unique_ptr<Host> logged;  // --log-file: the lines go there too
-  if (!options.logFile.empty() && !(logged = LogFileHost::Open(console, options.logFile, &error))) {
+  if (!options.logFile.empty() &&
+      !(logged = LogFileHost::Open(console, options.logFile, &error, options.sideFileFailed))) {
     std::cerr << "t4700: " << error << '\n';
     return kExitUsage;
   }

@@ -13,6 +13,7 @@
 #include "link/trace_backend.h"
 #include "ops/config.h"
 #include "sim/sim_backend.h"
+#include "sim/sim_world.h"
 
 namespace t4700::cli {
 
@@ -50,7 +51,8 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
 
 namespace {
 
-std::unique_ptr<HidBackend> CreateDeviceBackend(const GlobalOptions& options, std::string* error) {
+std::unique_ptr<HidBackend> CreateDeviceBackend(const GlobalOptions& options, std::string* error,
+                                                std::shared_ptr<sim::SimWorld>* world) {
   if (!options.replayFile.empty()) {
     std::unique_ptr<ReplayBackend> replay = ReplayBackend::Load(options.replayFile, error);
     if (!replay) return nullptr;
@@ -63,13 +65,27 @@ std::unique_ptr<HidBackend> CreateDeviceBackend(const GlobalOptions& options, st
   if (!options.useSimulator) return CreateHidapiBackend();
   std::unique_ptr<sim::SimOptions> simOptions = sim::ParseSimOptions(options.simulate, error);
   if (!simOptions) return nullptr;
-  return sim::CreateSimBackend(*simOptions, options.simStateDir);
+  if (!options.simStateDir.empty()) {
+    // Said now, before the simulated unit takes anything it could not keep.
+    std::error_code ec;
+    std::filesystem::create_directories(options.simStateDir, ec);
+    if (!ec && !std::filesystem::is_directory(options.simStateDir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) {
+      *error = "--sim-state " + options.simStateDir + ": the simulated unit's state cannot be kept there: " +
+               ec.message();
+      return nullptr;
+    }
+  }
+  auto backend = sim::MakeSimBackend(*simOptions, options.simStateDir);
+  if (world != nullptr) *world = backend->SharedWorld();
+  return backend;
 }
 
 }  // namespace
 
-std::unique_ptr<HidBackend> CreateBackend(const GlobalOptions& options, std::string* error) {
-  std::unique_ptr<HidBackend> backend = CreateDeviceBackend(options, error);
+std::unique_ptr<HidBackend> CreateBackend(const GlobalOptions& options, std::string* error,
+                                          std::shared_ptr<sim::SimWorld>* world) {
+  std::unique_ptr<HidBackend> backend = CreateDeviceBackend(options, error, world);
   if (!backend || options.traceFile.empty()) return backend;
   const char* kind = !options.replayFile.empty() ? "replay" : options.useSimulator ? "simulator" : "hid";
   const std::string header =
@@ -95,38 +111,57 @@ std::string ConfigPath(const GlobalOptions& options) {
 
 namespace {
 
-std::unique_ptr<Host> OpenLogFile(Host& inner, const std::string& path, std::string* error) {
+std::unique_ptr<Host> OpenLogFile(Host& inner, const std::string& path, std::string* error, bool* failed) {
   if (path.empty()) return nullptr;
-  return LogFileHost::Open(inner, path, error);
+  return LogFileHost::Open(inner, path, error, failed);
 }
 
 }  // namespace
 
 CommandContext::CommandContext(std::unique_ptr<HidBackend> backend, const AppConfig& appConfig,
-                               const std::string& logFile)
+                               const std::string& logFile, bool* sideFileFailedFlag)
     : config(appConfig),
-      logFileHost(OpenLogFile(host, logFile, &logFileError)),
+      logFileHost(OpenLogFile(host, logFile, &logFileError, sideFileFailedFlag)),
       session(logFileHost ? *logFileHost : host, std::move(backend)) {
   session.DirForFiles = config.DirForFiles;
   session.MsgChannelValue = config.MsgChannelValue;
+  sideFileFailed = sideFileFailedFlag;
 }
 
-CommandContext::~CommandContext() { host.Finish(); }
+CommandContext::~CommandContext() {
+  host.Finish();
+  if (!simWorld) return;
+  const std::string stateError = simWorld->StateError();
+  if (stateError.empty()) return;
+  std::cerr << "t4700: the simulated unit's state was not kept in " << simStateDir << ": " << stateError << '\n';
+  if (sideFileFailed != nullptr) *sideFileFailed = true;
+}
 
 std::unique_ptr<CommandContext> MakeCommandContext(const GlobalOptions& options) {
   std::string error;
-  std::unique_ptr<HidBackend> backend = CreateBackend(options, &error);
+  std::shared_ptr<sim::SimWorld> world;
+  std::unique_ptr<HidBackend> backend = CreateBackend(options, &error, &world);
   if (!backend) {
     std::cerr << "t4700: " << error << '\n';
     return nullptr;
   }
-  const AppConfig config = LoadConfig(ConfigPath(options), ProgramFolder());
-  auto context = std::make_unique<CommandContext>(std::move(backend), config, options.logFile);
+  // Defaults in place of the user's settings (the backup folder among them)
+  // could do what the user did not mean: the command does not start.
+  const AppConfig config = LoadConfig(ConfigPath(options), ProgramFolder(), &error);
+  if (!error.empty()) {
+    std::cerr << "t4700: " << error << '\n';
+    return nullptr;
+  }
+  auto context = std::make_unique<CommandContext>(std::move(backend), config, options.logFile, options.sideFileFailed);
   if (!context->logFileError.empty()) {
     std::cerr << "t4700: " << context->logFileError << '\n';
     return nullptr;
   }
   if (!options.traceFile.empty()) context->session.host.Log(TraceStartedLine(options.traceFile));
+  if (!options.simStateDir.empty()) {
+    context->simWorld = std::move(world);
+    context->simStateDir = options.simStateDir;
+  }
   return context;
 }
 

@@ -11,6 +11,9 @@
 namespace CLI {
 class App;
 }
+namespace t4700::sim {
+class SimWorld;
+}
 
 namespace t4700::cli {
 
@@ -25,6 +28,9 @@ struct GlobalOptions {
   std::string replayFile;     // --replay FILE: answer from a recorded trace instead of a device
   // Set when a replay stopped at a report the trace does not hold: the command fails.
   std::shared_ptr<std::atomic<bool>> replayStopped = std::make_shared<std::atomic<bool>>(false);
+  // Set by Run: a file written beside the command (the log file, the
+  // simulator's state) failed, which turns an exit status of 0 into 2.
+  bool* sideFileFailed = nullptr;
 };
 
 // Adds the shared options to the top-level command; they may also follow a
@@ -33,9 +39,11 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options);
 
 // The HID backend the options ask for: the simulator with its knobs, a
 // recorded trace, or the machine's HID devices, with the trace layer on top
-// when asked. nullptr with *error when the knobs do not parse or a trace file
-// cannot be read or created.
-std::unique_ptr<HidBackend> CreateBackend(const GlobalOptions& options, std::string* error);
+// when asked. nullptr with *error when the knobs do not parse, a trace file
+// cannot be read or created, or the --sim-state folder cannot be made.
+// *world (when given) receives the simulator's world.
+std::unique_ptr<HidBackend> CreateBackend(const GlobalOptions& options, std::string* error,
+                                          std::shared_ptr<sim::SimWorld>* world = nullptr);
 
 // --ini, or the window's configuration beside the program ("t4700-tool.ini"),
 // so both front ends share it.
@@ -47,7 +55,8 @@ std::string ProgramFolder();
 // file the session logs through it (and it on to the console).
 struct CommandContext {
   // logFile "" = none; when it cannot be opened, logFileError says why.
-  CommandContext(std::unique_ptr<HidBackend> backend, const AppConfig& appConfig, const std::string& logFile = "");
+  CommandContext(std::unique_ptr<HidBackend> backend, const AppConfig& appConfig, const std::string& logFile = "",
+                 bool* sideFileFailedFlag = nullptr);
   ~CommandContext();
   CommandContext(const CommandContext&) = delete;
   CommandContext& operator=(const CommandContext&) = delete;
@@ -57,10 +66,16 @@ struct CommandContext {
   std::string logFileError;
   std::unique_ptr<Host> logFileHost;
   Session session;
+  // With --sim-state: the unit's state that must have been saved by the end.
+  std::shared_ptr<sim::SimWorld> simWorld;
+  std::string simStateDir;
+  bool* sideFileFailed = nullptr;  // GlobalOptions::sideFileFailed
 };
 
 // Builds the context, or prints why it cannot on stderr and returns nullptr
-// (the command then ends with kExitUsage).
+// (the command then ends with kExitUsage): knobs that do not parse, a
+// --sim-state folder that cannot be made, an ini file or a log file that
+// cannot be read or opened.
 std::unique_ptr<CommandContext> MakeCommandContext(const GlobalOptions& options);
 
 // Connects as the menu does: over USB, or through the modem with --radio.

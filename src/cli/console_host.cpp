@@ -1,5 +1,7 @@
 #include "cli/console_host.h"
 
+#include <signal.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +9,8 @@
 #include <iostream>
 #include <string>
 #include <thread>
+
+#include "cli/exit_signals.h"
 
 namespace t4700::cli {
 namespace {
@@ -22,6 +26,11 @@ extern "C" void OnInterrupt(int) {
   static constexpr char kNote[] = "\nBreak requested; Ctrl-C again to quit.\n";
   ssize_t ignored = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
   (void)ignored;
+  // The second Ctrl-C ends the command the way every signal does.
+  struct sigaction action {};
+  action.sa_handler = EndOnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace
@@ -33,7 +42,7 @@ ConsoleHost::ConsoleHost(std::ostream& out, std::ostream& err, bool drawProgress
 
 ConsoleHost::~ConsoleHost() {
   if (catchingInterrupt_) {
-    std::signal(SIGINT, SIG_DFL);
+    sigaction(SIGINT, &previousInterrupt_, nullptr);
     interruptTarget.store(nullptr);
   }
   Finish();
@@ -47,8 +56,7 @@ void ConsoleHost::CatchInterrupt() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;  // the second Ctrl-C takes the default way out
-  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGINT, &action, &previousInterrupt_);
 }
 
 void ConsoleHost::Finish() {

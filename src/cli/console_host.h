@@ -1,6 +1,8 @@
 #pragma once
 // The command line's Host: log lines on stdout (the same texts as the window's
 // log), the transfer progress bar on stderr, Ctrl-C as the Break button.
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <iosfwd>
@@ -26,7 +28,7 @@ class ConsoleHost : public Host {
   void Finish();
 
   // From now until destruction, the first Ctrl-C requests a Break; a second one
-  // ends the program as usual (most operations never look at Break).
+  // ends the program through EndOnSignal (most operations never look at Break).
   void CatchInterrupt();
   void RequestBreak() { breakRequested_.store(true); }
 
@@ -66,6 +68,7 @@ class ConsoleHost : public Host {
   Bar transfer_;
   std::atomic<bool> breakRequested_{false};
   bool catchingInterrupt_ = false;
+  struct sigaction previousInterrupt_ {};
 };
 
 }  // namespace t4700::cli

@@ -7,6 +7,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/exit_signals.h"
 #include "cli/op_exit.h"
 #include "ops/operations.h"
 
@@ -42,6 +43,12 @@ int UploadFirmwareCommand(const GlobalOptions& options, const std::string& file)
   int status = kExitOk;
   std::unique_ptr<CommandContext> context = Connected(options, UnitMode::Boot, "upload-firmware", &status);
   if (!context) return status;
+  const InterruptNote note{
+      "upload-firmware interrupted: the unit stays in its boot loader and needs the upload again",
+      "upload-firmware interrupted after its last block: the unit starts the new firmware if its flash check "
+      "passes, else it stays in its boot loader and needs the upload again",
+      &context->session.EndUploadSent};
+  ScopedInterruptNote interruptNote(note);
   const OpResult result = UploadFirmware(context->session, file);
   EndCommand(context->session);
   return ExitStatusOf(*context, result);
@@ -51,6 +58,12 @@ int UploadVoiceCommand(const GlobalOptions& options, const std::string& file) {
   int status = kExitOk;
   std::unique_ptr<CommandContext> context = Connected(options, UnitMode::Config, "upload-voice", &status);
   if (!context) return status;
+  const InterruptNote note{
+      "upload-voice interrupted: the unit's voice image is incomplete and needs the upload again",
+      "upload-voice interrupted after its last block: the unit holds the new voice image if it accepted it; "
+      "check-voice tells",
+      &context->session.EndUploadSent};
+  ScopedInterruptNote interruptNote(note);
   context->host.CatchInterrupt();  // Ctrl-C: Break at the next 64 KiB of the file, or during the check
   const OpResult result = UploadVoice(context->session, file);
   EndCommand(context->session);

@@ -1,7 +1,8 @@
 #pragma once
 // A Host that passes everything on and also appends every log line, with its
 // date and time, to a file (--log-file).
-#include <fstream>
+#include <atomic>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,9 +13,14 @@ namespace t4700::cli {
 
 class LogFileHost : public Host {
  public:
-  // nullptr with *error when the file cannot be opened for appending.
-  static std::unique_ptr<LogFileHost> Open(Host& inner, const std::string& path, std::string* error);
-  ~LogFileHost() override;
+  // nullptr with *error when the file cannot be opened for appending. The
+  // first write that fails is told on err once; *failed (when given) is set
+  // then, so the command can end with a file error.
+  static std::unique_ptr<LogFileHost> Open(Host& inner, const std::string& path, std::string* error,
+                                           bool* failed = nullptr);
+  static std::unique_ptr<LogFileHost> Open(Host& inner, const std::string& path, std::string* error,
+                                           bool* failed, std::ostream& err);
+  ~LogFileHost() override;  // ends the last line and closes the file
 
   void Log(std::string_view utf8Line) override;
   void AppendToLastLine(std::string_view utf8Text) override;
@@ -30,14 +36,20 @@ class LogFileHost : public Host {
   std::chrono::system_clock::time_point Now() const override { return inner_.Now(); }
 
  private:
-  LogFileHost(Host& inner, std::ofstream file) : inner_(inner), file_(std::move(file)) {}
-  void WritePending();  // caller holds mutex_
+  LogFileHost(Host& inner, int fd, std::string path, bool* failed, std::ostream& err)
+      : inner_(inner), fd_(fd), path_(std::move(path)), failed_(failed), err_(err) {}
+  void Write(const std::string& text);  // caller holds mutex_
 
   Host& inner_;
   std::mutex mutex_;  // Log may come from the reader thread
-  std::ofstream file_;
-  std::string pending_;  // the last line stays open for AppendToLastLine
-  bool hasPending_ = false;
+  int fd_;
+  std::string path_;
+  bool* failed_;
+  std::ostream& err_;
+  bool writeFailed_ = false;
+  // Every line is written at once, its end when the next begins: a signal
+  // that ends the program loses at most the line's end, which it writes.
+  std::atomic<bool> lineOpen_{false};
 };
 
 }  // namespace t4700::cli

@@ -2,6 +2,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/exit_signals.h"
 
 namespace t4700::cli {
 
@@ -10,6 +11,8 @@ int Run(int argc, const char* const* argv) {
   app.set_version_flag("--version", std::string("t4700 ") + T4700_VERSION);
   app.require_subcommand(1);
   GlobalOptions options;
+  bool sideFileFailed = false;
+  options.sideFileFailed = &sideFileFailed;
   int exitStatus = kExitOk;
   AddGlobalOptions(app, options);
 
@@ -17,6 +20,7 @@ int Run(int argc, const char* const* argv) {
                         AddTransferCommands, AddFirmwareCommands, AddBackupCommands}) {
     add(app, options, &exitStatus);
   }
+  EndOnSignals endOnSignals;  // no temporary left, the log's last line ended
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -25,6 +29,7 @@ int Run(int argc, const char* const* argv) {
   }
   // A replay that left the trace fails the command, even where the operation got through.
   if (options.replayStopped->load() && exitStatus == kExitOk) return kExitFailed;
+  if (exitStatus == kExitOk && sideFileFailed) return kExitUsage;
   return exitStatus;
 }
 

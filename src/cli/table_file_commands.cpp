@@ -91,6 +91,13 @@ bool ParseAssignment(const Catalogue& catalogue, const std::string& text, Assign
   return true;
 }
 
+std::vector<std::string> ChangedFields(const StructProgrammTableType& a, const StructProgrammTableType& b) {
+  return DiffFields(TProgFields(a), TProgFields(b), a.span(), b.span());
+}
+std::vector<std::string> ChangedFields(const StructProgrammTable2Type& a, const StructProgrammTable2Type& b) {
+  return DiffFields(TProg2Fields(a), TProg2Fields(b), a.span(), b.span());
+}
+
 // Puts the record into the editor model, applies the assignments as typed
 // values, takes everything back as the editor's "Сохранить" would, then shows
 // what each changed element now holds.
@@ -99,6 +106,7 @@ int SetElements(const TableOptions& options, const Catalogue& catalogue) {
   const std::string& path = options.file;
   Record record;
   if (!LoadRecord(path, record.span())) return kExitUsage;
+  const Record loaded = record;
   std::vector<Assignment> assignments(options.assignments.size());
   for (std::size_t i = 0; i < assignments.size(); ++i) {
     if (!ParseAssignment(catalogue, options.assignments[i], assignments[i])) return kExitUsage;
@@ -116,10 +124,22 @@ int SetElements(const TableOptions& options, const Catalogue& catalogue) {
   Record stored = record;
   Model check;
   check.PutDataToAllControlElem(stored);
+  std::vector<std::string> namedLabels;
   for (const Assignment& assignment : assignments) {
     const std::uint16_t number = assignment.desc->number;
-    std::cout << number << ' ' << catalogue.DisplayCaption(number) << ": "
-              << ValueText(*assignment.desc, check.values().Value(number)) << '\n';
+    namedLabels.push_back(std::to_string(number) + ' ' + std::string(catalogue.DisplayCaption(number)) + ": ");
+    std::cout << namedLabels.back() << ValueText(*assignment.desc, check.values().Value(number)) << '\n';
+  }
+  // The editor's rules may change more than was named (grid bits no column
+  // shows are stored as 0): every other change is listed as table diff would.
+  std::vector<std::string> others = ChangedFields(loaded, record);
+  std::erase_if(others, [&](const std::string& line) {
+    return std::any_of(namedLabels.begin(), namedLabels.end(),
+                       [&](const std::string& label) { return line.rfind(label, 0) == 0; });
+  });
+  if (!others.empty()) {
+    std::cout << "Also changed by the editor's rules:\n";
+    for (const std::string& line : others) std::cout << "  " << line << '\n';
   }
   std::cout << "Written " << path << '\n';
   return kExitOk;

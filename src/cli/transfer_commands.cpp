@@ -9,6 +9,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/exit_signals.h"
 #include "cli/op_exit.h"
 #include "cli/table_write_options.h"
 #include "ops/operations.h"
@@ -40,6 +41,18 @@ int WriteTableCommand(const GlobalOptions& options, TableKind table, const std::
   std::unique_ptr<CommandContext> context = MakeCommandContext(options);
   if (!context) return kExitUsage;
   Session& session = context->session;
+  // The unit takes a new table only with the final confirmation (EndUpload).
+  const InterruptNote note =
+      table == TableKind::TProg
+          ? InterruptNote{"write-table interrupted before its final confirmation: the unit keeps its old table",
+                          "write-table interrupted after its final confirmation was sent: the unit may hold the "
+                          "new table; read it to be sure",
+                          &session.EndUploadSent}
+          : InterruptNote{"write-table2 interrupted before its final confirmation: the unit keeps its old table 2",
+                          "write-table2 interrupted after its final confirmation was sent: the unit may hold the "
+                          "new table 2; read it to be sure",
+                          &session.EndUploadSent};
+  ScopedInterruptNote interruptNote(note);
   // The file is the table: load it first, so a bad file never reaches the unit.
   const OpResult loaded = table == TableKind::TProg ? LoadTableFile(session, file, nullptr)
                                                     : LoadTable2File(session, file);

@@ -13,6 +13,7 @@ namespace t4700::ops_detail {
 
 OperationFrame::OperationFrame(Session& session) : session_(session), wasRunning_(session.OperationRunning) {
   session_.OperationRunning = true;
+  if (!wasRunning_) session_.EndUploadSent.store(false);  // a new operation has sent nothing yet
   StopKeepAlive(session_.link);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The program-wide state of one run: link, buffers, records, file names.
 // One object; tests make as many as they like.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +52,11 @@ struct Session {
 
   // Backups before table writes and the read-back after them.
   TableWriteSafety WriteSafety;
+
+  // Set once a transfer's final EndUpload has gone out, so the unit may hold
+  // what was sent; cleared when the transfer's blocks start. Atomic: the
+  // command line's signal handler reads it to say what an interruption left.
+  std::atomic<bool> EndUploadSent{false};
 
   // Set while a device operation runs: its waits let the window process
   // events, so a second device command must not start inside the first.

@@ -17,6 +17,7 @@ void LogUploadStart(Host& host, std::chrono::system_clock::time_point started, c
 bool EndUploadAndReport(Session& session, CommandBlock& block, bool* accepted) {
   DeviceLink& link = session.link;
   block[0] = kEndUploadCode;
+  session.EndUploadSent.store(true);
   if (link.SendCommand(block) != 0 || link.WaitReply() != 0) return false;
   const ReplyBufferType& reply = link.ReplyBuffer();
   session.host.Log("");

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,32 @@ TEST_F(TableFileCommandsTest, SetStoresWhatTheEditorWouldStore) {
   const std::string phone = "+7 (900) 12";
   std::copy(phone.begin(), phone.end(), expected.bytes.begin() + 16);
   EXPECT_EQ(Read(file), Bytes(expected.bytes.begin(), expected.bytes.end()));
+}
+
+TEST_F(TableFileCommandsTest, SetListsEveryOtherChangeTheEditorsRulesMade) {
+  StructProgrammTableType sample = Sample();
+  sample.SetU16(146 + 4, 0xF801);  // inputs row 2: bits 11..15 have no column and are stored as 0
+  const std::string original = Write("original.nld", sample.bytes);
+  const std::string file = Write("a.nld", sample.bytes);
+  const CommandResult result = Run({"set", file, "6=off"});
+  ASSERT_EQ(result.status, kExitOk) << result.err;
+
+  // Everything table diff finds but the named element, between "Also changed" and "Written".
+  const CommandResult diff = Run({"diff", original, file});
+  std::string expected = "Also changed by the editor's rules:\n";
+  std::istringstream lines(diff.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("6 ", 0) != 0) expected += "  " + line + "\n";
+  }
+  EXPECT_NE(expected.find("byte 111: 0x05 -> 0x01"), std::string::npos) << expected;
+  EXPECT_NE(expected.find("byte 151: 0xF8 -> 0x00"), std::string::npos) << expected;
+  EXPECT_NE(result.out.find("6 Разрешать получать Дату Время из GSM сети: off\n" + expected + "Written "),
+            std::string::npos)
+      << result.out;
+
+  // A set that the rules leave alone says nothing more.
+  const CommandResult again = Run({"set", file, "6=on"});
+  EXPECT_EQ(again.out.find("Also changed"), std::string::npos) << again.out;
 }
 
 TEST_F(TableFileCommandsTest, SetRefusesWhatTheEditorWouldNotTakeAndLeavesTheFile) {
