@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 #include "app/app_options.h"
 #include "app/app_windows.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
 
     t4700::gui::AppWindows windows(t4700::gui::CreateBackend(*options), paths);
     t4700::gui::TfMain& fMain = windows.fMain();
+    if (!options->traceFile.empty()) fMain.StartTrace(options->traceFile);
     t4700::gui::CenterOnScreen(&fMain);
 
     if (options->benchmarkStartup || !options->screenshotFile.empty()) {
@@ -47,6 +49,10 @@ int main(int argc, char** argv) {
     }
     fMain.show();
     return QApplication::exec();
+  } catch (const std::invalid_argument& e) {  // bad simulator knobs or trace file: a usage error
+    std::fprintf(stderr, "t4700-tool: %s\n", e.what());
+    QMessageBox::critical(nullptr, QStringLiteral("T4700"), QString::fromUtf8(e.what()));
+    return 2;
   } catch (const std::exception& e) {
     QMessageBox::critical(nullptr, QStringLiteral("T4700"), QString::fromUtf8(e.what()));
     return 1;

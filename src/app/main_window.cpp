@@ -43,7 +43,7 @@ QFileDialog* MakeFileDialog(QWidget* parent, const char* name, const QString& fi
 TfMain::TfMain(std::unique_ptr<HidBackend> backend, MainWindowPaths paths, QWidget* parent)
     : QMainWindow(parent), paths_(std::move(paths)) {
   setObjectName(QStringLiteral("fMain"));
-  session_ = std::make_unique<Session>(*this, std::move(backend));
+  session_ = std::make_unique<Session>(*this, WithTraceLayer(std::move(backend)));
   fileDialogRunner_ = [](QFileDialog& dialog) -> std::optional<QString> {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
@@ -52,6 +52,7 @@ TfMain::TfMain(std::unique_ptr<HidBackend> backend, MainWindowPaths paths, QWidg
   BuildControls();
   BuildMenus();
   BuildInstallerAids();
+  BuildTraceItem();
   FormCreate();
 }
 
@@ -232,6 +233,7 @@ void TfMain::FormCreate() {
   ConfigureBackups(session_->WriteSafety, paths_.iniFile, config.BackupDir);
   showChanges_ = config.ShowChangesBeforeWrite;
   MenuItem(QStringLiteral("MenuNastrPodmenuShowChanges"))->setChecked(showChanges_);
+  StartConfiguredTrace(config.TraceFile);
   MenuItem(QStringLiteral("MenuConnectPodmenuMonitoringMsg"))->setVisible(config.MonitoringMenuVisible);
   EnableMenus(false);
 }

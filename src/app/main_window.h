@@ -19,6 +19,7 @@
 
 #include "link/hid_backend.h"
 #include "link/host.h"
+#include "link/trace_backend.h"
 #include "ops/operations.h"
 #include "ops/session.h"
 
@@ -119,10 +120,15 @@ class TfMain : public QMainWindow, public Host {
   void MenuNastrPodmenuVerifyAfterWriteClick(bool checked);
   void MenuNastrPodmenuShowChangesClick(bool checked);
   void MenuNastrPodmenuRestoreBackupClick();
+  // Starts or stops recording the exchange with the devices (main_window_trace.cpp).
+  void MenuSpecFunctionPodmenuTraceClick();
 
  public:
   // Memo1's context menu: the usual copy items, then "Сохранить журнал...".
   QMenu* CreateMemo1ContextMenu();
+  // Records every report to path from now on (--trace); a file that cannot be
+  // created is reported. The ini file's TraceFile= then stays unused.
+  bool StartTrace(const std::string& path);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -137,6 +143,11 @@ class TfMain : public QMainWindow, public Host {
   void BuildInstallerAids();
   // The review before a table write (session's ReviewBeforeWrite).
   ReviewAnswer ReviewTableWrite(const TableWriteReview& review);
+  // The trace layer under the session's link, switched off until a trace starts.
+  std::unique_ptr<HidBackend> WithTraceLayer(std::unique_ptr<HidBackend> backend);
+  void BuildTraceItem();
+  // TraceFile= of the ini file, once the window runs, unless a trace was chosen.
+  void StartConfiguredTrace(const std::string& traceFile);
 
   bool OnGuiThread() const;
   // Runs fn now on the GUI thread, or queues it there from another thread.
@@ -160,6 +171,9 @@ class TfMain : public QMainWindow, public Host {
   std::optional<std::string> ChooseSaveFile(const std::string& proposedPath);
 
   MainWindowPaths paths_;
+  std::shared_ptr<TraceSwitch> traceSwitch_ = std::make_shared<TraceSwitch>();
+  std::string traceBackendKind_ = "hid";
+  bool traceChosen_ = false;  // a trace was asked for before TraceFile= of the ini applies
   std::unique_ptr<Session> session_;
   std::atomic<bool> breakRequested_{false};
 

@@ -18,6 +18,7 @@ constexpr char kDirForFilesKey[] = "DirForFiles";
 constexpr char kMsgChannelKey[] = "MsgChannel";
 constexpr char kMonitoringKey[] = "Monitoring2400";
 constexpr char kBackupDirKey[] = "BackupDir";
+constexpr char kTraceFileKey[] = "TraceFile";
 constexpr std::size_t kMaxIniBytes = 1024 * 1024;
 
 // nullopt: the file does not exist. On a read error *error is set.
@@ -74,6 +75,7 @@ AppConfig LoadConfig(const std::string& iniPath, const std::string& programFolde
   config.MonitoringMenuVisible = ini->ReadInteger(kConfigSection, kMonitoringKey, 0) != 0;
   config.BackupDir = ini->ReadString(kConfigSection, kBackupDirKey, "");
   config.ShowChangesBeforeWrite = ini->ReadInteger(kConfigSection, kShowChangesKey, 1) != 0;
+  config.TraceFile = ini->ReadString(kConfigSection, kTraceFileKey, "");
   return config;
 }
 

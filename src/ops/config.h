@@ -16,6 +16,7 @@ struct AppConfig {
   bool MonitoringMenuVisible = false;  // Monitoring2400 not 0
   std::string BackupDir;               // BackupDir: folder of table backups; empty: "backups" beside the ini file
   bool ShowChangesBeforeWrite = true;  // ShowChangesBeforeWrite not 0: the window reviews each table write
+  std::string TraceFile;               // TraceFile: record the exchange with the devices there; empty: off
 };
 
 // The program file's path with its extension replaced by ".ini" (added when it has none).

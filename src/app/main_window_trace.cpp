@@ -1,0 +1,98 @@
+// Recording the exchange with the devices: "Записывать обмен с устройством в
+// файл..." in "Спец.функции" starts a trace to a chosen file and, chosen again,
+// stops it; --trace or TraceFile= in the ini file start one with the window.
+// The trace layer sits under the session's link from the start, switched off.
+#include <QAction>
+#include <QDateTime>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/main_window.h"
+#include "link/replay_backend.h"
+#include "link/trace_backend.h"
+#include "sim/sim_backend.h"
+
+namespace t4700::gui {
+
+namespace {
+
+constexpr char kTraceItem[] = "MenuSpecFunctionPodmenuTrace";
+
+}  // namespace
+
+std::unique_ptr<HidBackend> TfMain::WithTraceLayer(std::unique_ptr<HidBackend> backend) {
+  if (auto* replay = dynamic_cast<ReplayBackend*>(backend.get())) {
+    traceBackendKind_ = "replay";
+    replay->SetOnStop([this](const std::string& line) { Log(line); });
+  } else if (dynamic_cast<sim::SimBackend*>(backend.get()) != nullptr) {
+    traceBackendKind_ = "simulator";
+  }
+  return std::make_unique<TraceBackend>(std::move(backend), traceSwitch_);
+}
+
+void TfMain::BuildTraceItem() {
+  QMenu* specialMenu = menuBar()->findChild<QMenu*>(QStringLiteral("MenuSpecFunction"));
+  if (specialMenu == nullptr) return;
+  specialMenu->addSeparator()->setProperty("addition", true);
+  QAction* item = specialMenu->addAction(QStringLiteral("Записывать обмен с устройством в файл..."));
+  item->setObjectName(QString::fromLatin1(kTraceItem));
+  item->setProperty("addition", true);
+  item->setCheckable(true);
+  connect(item, &QAction::triggered, this, &TfMain::MenuSpecFunctionPodmenuTraceClick);
+}
+
+void TfMain::StartConfiguredTrace(const std::string& traceFile) {
+  if (traceFile.empty()) return;
+  std::filesystem::path path(traceFile);
+  // A relative TraceFile= lies beside the ini file, as the backups do.
+  if (path.is_relative()) path = std::filesystem::path(paths_.iniFile).parent_path() / path;
+  // Once the window runs, so that a trace asked for on the command line wins.
+  QTimer::singleShot(0, this, [this, file = path.string()] {
+    if (!traceChosen_) StartTrace(file);
+  });
+}
+
+bool TfMain::StartTrace(const std::string& path) {
+  traceChosen_ = true;
+  std::string error;
+  const std::string header =
+      TraceHeaderLine(std::string("t4700-tool ") + T4700_VERSION, "chosen in the window", traceBackendKind_);
+  std::shared_ptr<TraceRecorder> recorder = TraceRecorder::Create(path, header, &error);
+  const bool started = recorder != nullptr;
+  if (started) {
+    traceSwitch_->Start(std::move(recorder));
+    Log(TraceStartedLine(path));
+  } else {
+    errorPresenter_(QString::fromStdString(error));  // a trace already running goes on
+  }
+  if (QAction* item = MenuItem(QString::fromLatin1(kTraceItem))) item->setChecked(traceSwitch_->On());
+  return started;
+}
+
+void TfMain::MenuSpecFunctionPodmenuTraceClick() {
+  if (traceSwitch_->On()) {
+    traceSwitch_->Stop();
+    Log("Запись обмена с устройством остановлена.");
+    MenuItem(QString::fromLatin1(kTraceItem))->setChecked(false);
+    return;
+  }
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("sdTrace"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(QStringLiteral("TRACE (*.trace)"));
+  dialog.setDefaultSuffix(QStringLiteral("trace"));
+  dialog.setDirectory(QString::fromStdString(session_->DirForFiles));
+  dialog.selectFile(QStringLiteral("t4700_%1.trace")
+                        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"))));
+  const std::optional<QString> path = fileDialogRunner_(dialog);
+  if (!path) {
+    MenuItem(QString::fromLatin1(kTraceItem))->setChecked(false);
+    return;
+  }
+  StartTrace(path->toStdString());
+}
+
+}  // namespace t4700::gui
