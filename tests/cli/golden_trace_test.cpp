@@ -272,7 +272,13 @@ TEST_P(GoldenTraceTest, RecordsTheGoldenProgramSideAndReplays) {
   const RunResult replay = Replay(s, golden);
   EXPECT_EQ(replay.status, 0) << replay.err;
   EXPECT_EQ(replay.err, "");
-  EXPECT_EQ(Comparable(replay.out), Comparable(recording.out));
+  // Each run writes into its own folder, which its log may name.
+  auto outFolderNamed = [this](std::string log, const char* run) {
+    const std::string folder = (folder_ / run).string();
+    for (std::size_t at; (at = log.find(folder)) != std::string::npos;) log.replace(at, folder.size(), "{out}");
+    return Comparable(log);
+  };
+  EXPECT_EQ(outFolderNamed(replay.out, "replay"), outFolderNamed(recording.out, "record"));
   for (const auto& entry : fs::directory_iterator(folder_ / "record")) {
     const fs::path twin = folder_ / "replay" / entry.path().filename();
     EXPECT_EQ(ReadText(twin), ReadText(entry.path())) << twin;

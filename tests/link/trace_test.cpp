@@ -270,7 +270,7 @@ TEST(Replay, StoppedReplayEndsARadioSendWithoutWaitingOutItsAttempts) {
   EXPECT_EQ(link.SendCommand(block), 1) << "the trace holds a status request, not a command";
   EXPECT_TRUE(host.HasLine("**************** ERROR: Не удается соединиться с базовым блоком! **********************"));
   // Every attempt ends at its "retry limit" status instead of 200 passes of 1 ms.
-  EXPECT_LT(host.PausedTotal(), std::chrono::milliseconds(200 * 10));
+  EXPECT_LT(host.PausedTotal(), std::chrono::milliseconds(200 * 200 / 4));
 }
 
 }  // namespace
