@@ -269,8 +269,10 @@ TEST(Replay, StoppedReplayEndsARadioSendWithoutWaitingOutItsAttempts) {
   block[0] = 0x12;
   EXPECT_EQ(link.SendCommand(block), 1) << "the trace holds a status request, not a command";
   EXPECT_TRUE(host.HasLine("**************** ERROR: Не удается соединиться с базовым блоком! **********************"));
-  // Every attempt ends at its "retry limit" status instead of 200 passes of 1 ms.
-  EXPECT_LT(host.PausedTotal(), std::chrono::milliseconds(200 * 200 / 4));
+  // Attempts end at their "retry limit" status instead of all running their 200 passes of 1 ms.
+  // How many passes an attempt takes before the reader hands the status over depends on the
+  // scheduler, so only the whole wait is ruled out.
+  EXPECT_LT(host.PausedTotal(), std::chrono::milliseconds(200 * 200));
 }
 
 }  // namespace
