@@ -25,7 +25,7 @@ int PrintDeviceList(HidBackend& backend, std::ostream& out, std::ostream& err) {
     out << device.product << '\n';
     if (!IsToolDevice(device.product)) continue;
     std::string error;
-    if (backend.Open(device.path, &error) != nullptr) continue;
+    if (backend.CanOpen(device.path, &error)) continue;
     if (error.rfind(kNoPermissionError, 0) != 0) continue;
     err << "t4700: no permission to open " << device.product << " (" << device.path << ")\n";
     refused = true;

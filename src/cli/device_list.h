@@ -7,8 +7,8 @@
 
 namespace t4700::cli {
 
-// Prints each device's product name on out, one per line. Then tries to open
-// the unit and the modem; when one is refused for lack of permission, tells
+// Prints each device's product name on out, one per line, those that cannot
+// be opened included. When the unit or the modem is refused for lack of permission, tells
 // on err how the shipped udev rules fix that. Returns the exit status (0).
 int PrintDeviceList(HidBackend& backend, std::ostream& out, std::ostream& err);
 

@@ -24,10 +24,23 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool IsModem(const std::string& name) { return EqualIgnoringAsciiCase(name, kModemProductName); }
+bool IsUnit(const std::string& name) {
+  return name.find("T-4700_boot") != std::string::npos || name.find("T-4700_CFG") != std::string::npos;
+}
+
+// After "Not Found": a matching device that was left out of the list because
+// it cannot be opened (no udev rule, most often) is named with the reason.
+void LogRefused(DeviceLink& link, bool (*matches)(const std::string&)) {
+  for (const THidLink::RefusedDevice& device : link.HidLink1().RefusedDevices()) {
+    if (matches(device.product)) link.host().Log("Error! Не удалось открыть устройство: " + device.reason);
+  }
+}
+
 // Index of the modem in DeviceList (the whole entry, letter case ignored), or -1.
 int FindModem(const std::vector<std::string>& devices) {
   for (std::size_t i = 0; i < devices.size(); ++i) {
-    if (EqualIgnoringAsciiCase(devices[i], kModemProductName)) return static_cast<int>(i);
+    if (IsModem(devices[i])) return static_cast<int>(i);
   }
   return -1;
 }
@@ -95,6 +108,7 @@ bool ConnectRadio(DeviceLink& link) {
   const int modem = FindModem(link.HidLink1().DeviceList());
   if (modem < 0) {
     host.Log("USBQRT-3 Not Found !");
+    LogRefused(link, IsModem);
     return false;
   }
   host.Log("USBQRT-3 found");
@@ -143,6 +157,7 @@ bool ConnectUsb(DeviceLink& link) {
   }
   if (chosen < 0) {
     host.Log("T-4700 Not Found !");
+    LogRefused(link, IsUnit);
     return false;
   }
   host.Log(devices[static_cast<std::size_t>(chosen)] + " found");
@@ -157,6 +172,7 @@ bool StartMonitoring(DeviceLink& link, std::uint8_t msgChannel) {
   const int modem = FindModem(link.HidLink1().DeviceList());
   if (modem < 0) {
     host.Log("USBQRT-3 Not Found !");
+    LogRefused(link, IsModem);
     return false;
   }
   host.Log("System ready on CH" + std::to_string(msgChannel) + " ->");

@@ -8,7 +8,8 @@
 
 namespace t4700 {
 
-inline constexpr std::array<std::uint8_t, 5> kPairingAddress{'q', 'r', 's', 't', 'u'};  // 0x71..0x75
+// The address every unit listens on for pairing: bytes 0x71 0x72 0x73 0x74 0x75.
+inline constexpr std::array<std::uint8_t, 5> kPairingAddress{0x71, 0x72, 0x73, 0x74, 0x75};
 inline constexpr std::array<std::uint8_t, 5> kMonitorAddress{0x13, 0x66, 0x64, 0xB5, 0x88};
 inline constexpr char kModemProductName[] = "USBQRT-3         ";  // nine blanks, 17 characters
 inline constexpr int kKeepAlivePeriodMs = 90000;

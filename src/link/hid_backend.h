@@ -45,6 +45,9 @@ class HidBackend {
   // Opens shared, trying read-write, read, write and no access in that order.
   // Returns nullptr when every try fails. On failure, *error may name the reason.
   virtual std::unique_ptr<HidDevice> Open(const std::string& path, std::string* error) = 0;
+  // Whether Open would succeed now, without keeping the device; *reason says
+  // why not. By default it opens the device and lets go of it again.
+  virtual bool CanOpen(const std::string& path, std::string* reason) { return Open(path, reason) != nullptr; }
 };
 
 }  // namespace t4700

@@ -19,10 +19,18 @@ THidLink::~THidLink() {
 }
 
 void THidLink::RefreshDeviceList() {
-  devices_ = backend_->Enumerate();
+  devices_.clear();
   deviceNames_.clear();
-  deviceNames_.reserve(devices_.size());
-  for (const HidDeviceInfo& info : devices_) deviceNames_.push_back(info.product);
+  refused_.clear();
+  for (HidDeviceInfo& info : backend_->Enumerate()) {
+    std::string reason;
+    if (!backend_->CanOpen(info.path, &reason)) {
+      refused_.push_back({info.product, reason.empty() ? "cannot open " + info.path : reason});
+      continue;
+    }
+    deviceNames_.push_back(info.product);
+    devices_.push_back(std::move(info));
+  }
 }
 
 bool THidLink::Active() const {

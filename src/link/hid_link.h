@@ -24,9 +24,17 @@ class THidLink {
   THidLink(const THidLink&) = delete;
   THidLink& operator=(const THidLink&) = delete;
 
-  // Enumerates again; DeviceList() then lists the product strings in enumeration order.
+  // Enumerates again; DeviceList() then lists the product strings, in
+  // enumeration order, of the devices that can be opened. The others are
+  // left out (a later unopenable entry must not win over a usable one) and
+  // kept in RefusedDevices() with the reason.
   void RefreshDeviceList();
   const std::vector<std::string>& DeviceList() const { return deviceNames_; }
+  struct RefusedDevice {
+    std::string product;
+    std::string reason;
+  };
+  const std::vector<RefusedDevice>& RefusedDevices() const { return refused_; }
 
   void SetDeviceIndex(int index) { deviceIndex_ = index; }
   int DeviceIndex() const { return deviceIndex_; }
@@ -59,6 +67,7 @@ class THidLink {
   std::unique_ptr<HidBackend> backend_;
   std::vector<HidDeviceInfo> devices_;
   std::vector<std::string> deviceNames_;
+  std::vector<RefusedDevice> refused_;
   int deviceIndex_ = 0;
   std::string lastOpenError_;
 

@@ -144,6 +144,15 @@ class HidapiBackend : public HidBackend {
     return std::make_unique<HidapiDevice>(library_, writer, reader);
   }
 
+  // Asks the device node, rather than opening every HID device present
+  // (keyboards included) at each connect.
+  bool CanOpen(const std::string& path, std::string* reason) override {
+    std::string refused = NoPermissionReason(path);
+    if (refused.empty()) return true;
+    if (reason) *reason = std::move(refused);
+    return false;
+  }
+
  private:
   std::shared_ptr<HidapiLibrary> library_;
 };

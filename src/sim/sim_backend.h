@@ -32,6 +32,8 @@ class SimBackend : public HidBackend {
   std::unique_ptr<HidDevice> Open(const std::string& path, std::string* error) override {
     return world_->Open(path, error);
   }
+  // Every device the world lists may be opened.
+  bool CanOpen(const std::string&, std::string*) override { return true; }
 
   SimWorld& World() { return *world_; }
   // Shared, so a test keeps the world after handing the backend to a link.

@@ -115,13 +115,56 @@ TEST_F(ConnectionTest, UnitWithoutInformationReplyLeavesMenusOff) {
   EXPECT_TRUE(host.EnableMenusCalls().empty());
 }
 
-TEST_F(ConnectionTest, DeviceThatCannotBeOpenedEndsTheConnectWithItsReason) {
-  hid.SetDevices({{"/dev/unit", "T-4700_CFG", HidAccess::ReadWrite, "нет прав на чтение и запись /dev/unit"}});
-  EXPECT_FALSE(ConnectUsb(*link));
-  EXPECT_EQ(host.Lines(), (std::vector<std::string>{
-                              "T-4700_CFG found", "Error! Не удалось открыть устройство: нет прав на чтение и запись /dev/unit"}));
-  EXPECT_TRUE(hid.Writes().empty());
+// A device this user may not open is left out of the list the connect
+// searches: listed after a usable unit it must not be chosen over it, and
+// alone it is named with its reason after "Not Found".
+struct RefusedCase {
+  const char* name;
+  bool radio;
+  std::vector<FakeHid::DeviceDesc> devices;
+  std::vector<std::string> lines;  // the connect's first lines
+  const char* opened;              // "" = nothing opened
+};
+
+class RefusedDeviceTest : public ConnectionTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedDeviceTest, IsNotChosenAndIsNamedWhenNothingElseFits) {
+  const RefusedCase& c = GetParam();
+  hid.SetDevices(c.devices);
+  hid.SetWriteHandler(c.radio ? modem.Handler() : UsbUnitInMode(0));
+  UnitAnswers(true, true);
+  const bool connected = c.radio ? ConnectRadio(*link) : ConnectUsb(*link);
+  EXPECT_EQ(connected, *c.opened != '\0');
+  const std::vector<std::string> lines = host.Lines();
+  ASSERT_GE(lines.size(), c.lines.size()) << host.Transcript();
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(c.lines.size())), c.lines);
+  EXPECT_EQ(hid.OpenPath(), c.opened);
+  if (!connected) {
+    EXPECT_EQ(hid.OpenCount(), 0);
+  }
 }
+
+const char kRefused[] = "нет прав на чтение и запись /dev/late";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedDeviceTest,
+    ::testing::Values(
+        RefusedCase{"UsableUnitBeforeARefusedOne",
+                    false,
+                    {{"/dev/early", "T-4700_CFG"}, {"/dev/late", "T-4700_CFG", HidAccess::ReadWrite, kRefused}},
+                    {"T-4700_CFG found", kInfoLine},
+                    "/dev/early"},
+        RefusedCase{"OnlyARefusedUnit",
+                    false,
+                    {{"/dev/late", "T-4700_boot", HidAccess::ReadWrite, kRefused}},
+                    {"T-4700 Not Found !", std::string("Error! Не удалось открыть устройство: ") + kRefused},
+                    ""},
+        RefusedCase{"RefusedModem",
+                    true,
+                    {{"/dev/late", kModem, HidAccess::ReadWrite, kRefused}, {"/dev/unit", "T-4700_CFG"}},
+                    {"USBQRT-3 Not Found !", std::string("Error! Не удалось открыть устройство: ") + kRefused},
+                    ""}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // ---- radio -----------------------------------------------------------------
 

@@ -89,11 +89,24 @@ TEST_F(HidLinkTest, WriteOnlyDeviceOpensWithoutReader) {
   EXPECT_EQ(closes, 1);
 }
 
-TEST_F(HidLinkTest, OpenFailureLeavesLinkClosedWithReason) {
-  hid.SetDevices({{"/dev/a", "unit", HidAccess::ReadWrite, "no permission for /dev/a"}});
+TEST_F(HidLinkTest, DevicesThatCannotBeOpenedAreLeftOutOfTheListWithTheirReason) {
+  hid.SetDevices({{"/dev/a", "unit", HidAccess::ReadWrite, "no permission for /dev/a"}, {"/dev/b", "modem"}});
+  link.RefreshDeviceList();
+  EXPECT_EQ(link.DeviceList(), std::vector<std::string>{"modem"});
+  ASSERT_EQ(link.RefusedDevices().size(), 1u);
+  EXPECT_EQ(link.RefusedDevices()[0].product, "unit");
+  EXPECT_EQ(link.RefusedDevices()[0].reason, "no permission for /dev/a");
   Open(0);
+  EXPECT_EQ(hid.OpenPath(), "/dev/b");
+}
+
+TEST_F(HidLinkTest, OpenFailureLeavesLinkClosedWithReason) {
+  hid.SetDevices({{"/dev/a", "unit"}});
+  link.RefreshDeviceList();
+  hid.SetDevices({});  // gone between the listing and the open
+  link.SetActive(true);
   EXPECT_FALSE(link.Active());
-  EXPECT_EQ(link.LastOpenError(), "no permission for /dev/a");
+  EXPECT_EQ(link.LastOpenError(), "no such device: /dev/a");
   link.SetActive(false);
   EXPECT_EQ(closes, 0);
 

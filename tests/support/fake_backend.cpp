@@ -219,6 +219,16 @@ class FakeBackend : public HidBackend {
     return std::make_unique<FakeDevice>(state_, dev);
   }
 
+  // Without opening, so OpenCount() counts the link's opens only.
+  bool CanOpen(const std::string& path, std::string* reason) override {
+    std::lock_guard lock(state_->mutex);
+    auto desc = std::find_if(state_->devices.begin(), state_->devices.end(),
+                             [&](const FakeHid::DeviceDesc& d) { return d.path == path; });
+    if (desc == state_->devices.end()) return false;
+    if (reason) *reason = desc->openError;
+    return desc->openError.empty();
+  }
+
  private:
   std::shared_ptr<FakeHid::State> state_;
 };
