@@ -6,6 +6,7 @@
 #include "app/calibration_dialog.h"
 #include "app/main_window.h"
 #include "link/connection.h"
+#include "ops/config.h"
 #include "ops/device_info.h"
 #include "ops/operations.h"
 
@@ -153,7 +154,7 @@ void TfMain::MenuSpecFunctionPodmenuFactoryDefaultTProgClick() {
 }
 
 void TfMain::MenuSpecFunctionPodmenuReadDataLogClick() {
-  RunCommand([this] { ShowFileError(ReadDataLog(*session_, paths_.programFolder).fileError); });
+  RunCommand([this] { ShowFileError(ReadDataLog(*session_, DataLogFolder(paths_.programFolder)).fileError); });
 }
 
 void TfMain::MenuFirmwarePodmenuDeviceInfoClick() {

@@ -34,6 +34,7 @@ class LogFileHost : public Host {
   void EnableMenus(bool connected) override { inner_.EnableMenus(connected); }
   void SetTimerActive(TimerId timer, bool active) override { inner_.SetTimerActive(timer, active); }
   std::chrono::system_clock::time_point Now() const override { return inner_.Now(); }
+  std::chrono::steady_clock::time_point SteadyNow() const override { return inner_.SteadyNow(); }
 
  private:
   LogFileHost(Host& inner, int fd, std::string path, bool* failed, std::ostream& err)

@@ -106,7 +106,8 @@ int DataLogCommand(const GlobalOptions& options, const std::string& folder) {
     return kExitFailed;
   }
   context->host.CatchInterrupt();  // Ctrl-C: Break, the files written so far stay
-  const OpResult result = ReadDataLog(context->session, folder);
+  const OpResult result =
+      ReadDataLog(context->session, folder.empty() ? DataLogFolder(ProgramFolder()) : folder);
   EndCommand(context->session);
   return ExitStatusOf(*context, result);
 }
@@ -155,10 +156,11 @@ void AddTransferCommands(CLI::App& app, GlobalOptions& options, int* exitStatus)
   CLI::App* reset = app.add_subcommand("reset", "Restart the unit (connect again afterwards)");
   reset->callback([&options, exitStatus] { *exitStatus = ResetCommand(options); });
 
-  auto folder = std::make_shared<std::string>(".");
+  auto folder = std::make_shared<std::string>();
   CLI::App* datalog = app.add_subcommand(
       "datalog", "Read the unit's DataLog; each finished segment becomes a file logYYMMDD_hhmmss.txt (Ctrl-C: Break)");
-  datalog->add_option("--dir", *folder, "Folder for the log files (default: the current folder)")->type_name("D");
+  datalog->add_option("--dir", *folder, "Folder for the log files (default: beside the program, as the window; when that "
+                     "folder is read-only, ~/.local/share/t4700/datalog)")->type_name("D");
   datalog->callback([&options, exitStatus, folder] { *exitStatus = DataLogCommand(options, *folder); });
 }
 

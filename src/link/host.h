@@ -42,6 +42,8 @@ class Host {
 
   // Wall clock for the elapsed-time lines; tests may fake it.
   virtual std::chrono::system_clock::time_point Now() const { return std::chrono::system_clock::now(); }
+  // Monotonic clock for the time limits of waits; tests let it move with their pauses.
+  virtual std::chrono::steady_clock::time_point SteadyNow() const { return std::chrono::steady_clock::now(); }
 };
 
 }  // namespace t4700

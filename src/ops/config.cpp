@@ -30,6 +30,15 @@ std::optional<IniFile> ReadIni(const std::string& iniPath, std::string* error) {
   return IniFile::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+// $xdgVariable, else $HOME/homeFallback; empty when neither is set.
+std::filesystem::path UserBaseFolder(const char* xdgVariable, const char* homeFallback) {
+  const char* xdg = std::getenv(xdgVariable);
+  if (xdg != nullptr && *xdg != '\0') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return std::filesystem::path(home) / homeFallback;
+  return {};
+}
+
 }  // namespace
 
 std::string IniPathForProgram(const std::string& programPath) {
@@ -44,19 +53,23 @@ std::string WritableIniPath(const std::string& iniPath) {
   std::error_code ec;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   if (fs::exists(path, ec) || ::access(folder.c_str(), W_OK) == 0) return iniPath;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  fs::path base;
-  if (xdg != nullptr && *xdg != '\0') {
-    base = xdg;
-  } else if (home != nullptr && *home != '\0') {
-    base = fs::path(home) / ".config";
-  } else {
-    return iniPath;
-  }
+  const fs::path base = UserBaseFolder("XDG_CONFIG_HOME", ".config");
+  if (base.empty()) return iniPath;
   const fs::path userFolder = base / "t4700";
   fs::create_directories(userFolder, ec);
   return (userFolder / path.filename()).string();
+}
+
+std::string DataLogFolder(const std::string& programFolder) {
+  namespace fs = std::filesystem;
+  const fs::path folder = programFolder.empty() ? fs::path(".") : fs::path(programFolder);
+  if (::access(folder.c_str(), W_OK) == 0) return programFolder;
+  const fs::path base = UserBaseFolder("XDG_DATA_HOME", ".local/share");
+  if (base.empty()) return programFolder;  // the save then names the folder it could not write
+  const fs::path userFolder = base / "t4700" / "datalog";
+  std::error_code ec;
+  fs::create_directories(userFolder, ec);  // a failure shows as the first file's error
+  return userFolder.string();
 }
 
 std::string ProgramFolderOf(const std::string& programPath) {

@@ -25,6 +25,11 @@ std::string IniPathForProgram(const std::string& programPath);
 // folder may be written; otherwise (a program installed in a read-only folder)
 // the same file name in $XDG_CONFIG_HOME/t4700 or ~/.config/t4700, created on demand.
 std::string WritableIniPath(const std::string& iniPath);
+// Where DataLog files go: programFolder when it may be written; otherwise
+// (a program installed in a read-only folder) $XDG_DATA_HOME/t4700/datalog or
+// ~/.local/share/t4700/datalog, created on demand. The window and the command
+// line both ask here.
+std::string DataLogFolder(const std::string& programFolder);
 // The folder holding the program file, without a trailing separator.
 std::string ProgramFolderOf(const std::string& programPath);
 

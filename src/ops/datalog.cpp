@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/crc32.h"
 #include "link/reply.h"
 #include "ops/file_io.h"
 #include "ops/op_support.h"
@@ -79,6 +80,10 @@ class LogSegments {
   }
 
   bool Save(FileError* error) {
+    if (!folderShown_) {  // it may be the user's data folder rather than the program's
+      host_.Log("Папка файлов DataLog: " + folder_.string());
+      folderShown_ = true;
+    }
     const std::string name = "log" + stamp_ + ".txt";
     host_.Log("Сохраняем файл: " + name);
     std::string text;
@@ -96,6 +101,7 @@ class LogSegments {
   std::filesystem::path folder_;
   std::vector<std::string> lines_;
   std::string stamp_ = kNoStamp;
+  bool folderShown_ = false;
 };
 
 }  // namespace
@@ -144,17 +150,21 @@ OpResult ReadDataLog(Session& session, const std::string& folder) {
   if (reply[0] != 0xA5) return OpResult{kOpFailed, std::nullopt};
 
   const std::uint64_t length = GetU32(&reply[1]);
+  const std::uint32_t headerCrc = GetU32(&reply[5]);
   const std::size_t room = ReplyDataRoom(link.State());
   SetTransferProgressRange(host, 1, length);
   std::uint64_t received = 0;
   std::uint32_t lastBlock = 0;
+  std::uint32_t crc = 0xFFFFFFFFu;
+  NewBlockWatch watch(host);
   bool broken = false;
   auto fail = [&host](const std::string& what) {
     host.Log("DataLog read Error: " + what);
     return OpResult{kOpFailed, std::nullopt};
   };
+  constexpr char kShort[] = "Не все данные получены!!! ";
   while (received < length) {
-    if (link.WaitReply() != 0) return fail("Не все данные получены!!! ");
+    if (link.WaitReply() != 0) return fail(kShort);
     ShowReply(host, link.State(), reply);
     if (reply[0] != kDataBlockReply) return fail("Неверный ответ устройства!!!");
     const std::uint32_t blockNumber = GetU32(&reply[kBlockNumberOffset]);
@@ -169,9 +179,16 @@ OpResult ReadDataLog(Session& session, const std::string& folder) {
       std::snprintf(what, sizeof what, "Длина блока данных (%zu байт) не кратна 8!!! ", count);
       return fail(what);
     }
-    if (blockNumber > lastBlock) {  // lower or equal: a repetition
+    if (blockNumber <= lastBlock) {  // a repetition
+      if (!watch.KeepWaiting()) return fail(kShort);
+    } else {
+      // A block beyond the next one means blocks were lost: the segment in
+      // hand would get a hole, or rows of the next segment. It is not written.
+      if (blockNumber != lastBlock + 1) return fail(kShort);
       if (received + count > length) return fail("Переполнение DataLog!!! ");
+      watch.NewBlock();
       ++lastBlock;
+      crc = Crc32Update(crc, &reply[kBlockDataOffset], count);
       for (std::size_t offset = 0; offset < count; offset += kRecordSize) {
         FileError error;
         if (!segments.Handle(&reply[kBlockDataOffset + offset], &error)) return OpResult{kOpFailed, error};
@@ -186,7 +203,19 @@ OpResult ReadDataLog(Session& session, const std::string& folder) {
     }
   }
   host.Log("DataLog read OK");
-  return OpResult{broken ? kOpFailed : kOpOk, std::nullopt};
+  if (broken) return OpResult{kOpFailed, std::nullopt};
+  // The unit's checksum of its log is not known to be this one, so a
+  // mismatch warns rather than fails the read; the files stay.
+  if (length > 0 && ~crc != headerCrc) {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "ВНИМАНИЕ! CRC32 принятых данных DataLog (%08x) не совпадает с CRC32 заголовка (%08x): "
+                  "журнал может быть поврежден.",
+                  ~crc, headerCrc);
+    host.Log(line);
+    return OpResult{kOpFailed, std::nullopt};
+  }
+  return OpResult{kOpOk, std::nullopt};
 }
 
 }  // namespace t4700

@@ -64,6 +64,13 @@ BlockRunEnd SendDataBlocks(Session& session, CommandBlock& block, std::span<cons
   return BlockRunEnd::Done;
 }
 
+bool NewBlockWatch::KeepWaiting() {
+  constexpr std::chrono::milliseconds kRepeatPause{1};
+  if (host_.SteadyNow() - lastNewBlock_ >= kNewBlockTimeout) return false;
+  host_.Pause(kRepeatPause);
+  return true;
+}
+
 std::string TimeOfDay(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
   std::tm local{};

@@ -77,6 +77,25 @@ struct BlockRunOptions {
 BlockRunEnd SendDataBlocks(Session& session, CommandBlock& block, std::span<const std::uint8_t> data,
                            const BlockRunOptions& options);
 
+// Bounds the wait for the next new block of a stream. A repeated block is
+// harmless (a slow unit paces its stream that way), but a unit whose input
+// report keeps its last block would be asked for it forever: once no new
+// block has come for kNewBlockTimeout, the stream counts as cut short.
+inline constexpr std::chrono::milliseconds kNewBlockTimeout{2000};
+
+class NewBlockWatch {
+ public:
+  explicit NewBlockWatch(Host& host) : host_(host), lastNewBlock_(host.SteadyNow()) {}
+  void NewBlock() { lastNewBlock_ = host_.SteadyNow(); }
+  // After a repeat: pauses a moment, so the unit is not asked thousands of
+  // times a second; false once the time without a new block is up.
+  bool KeepWaiting();
+
+ private:
+  Host& host_;
+  std::chrono::steady_clock::time_point lastNewBlock_;
+};
+
 // "hh:mm:ss" of a wall-clock time, in local time.
 std::string TimeOfDay(std::chrono::system_clock::time_point time);
 // "h:mm:ss" of a duration (hours not wrapped at 24).

@@ -111,10 +111,14 @@ struct LogTime {
 LogTime DecodeLogTime(std::uint32_t secondsSince2000);
 
 // Reads the unit's DataLog and writes one "log" + YYMMDD_hhmmss + ".txt" file
-// per finished segment into folder (the GUI passes the program's folder).
+// per finished segment into folder (both front ends pass DataLogFolder(), see
+// config.h), naming the folder once before the first file.
 // Break (Host::TakeBreakRequest) ends the read as a normal end ("DataLog read
 // OK", files already written stay) but returns kOpFailed, as the log is not
-// complete. A file that cannot be written ends the read with fileError.
+// complete. So does a complete read whose CRC-32 differs from the header's
+// (one warning line after "DataLog read OK"). A gap in the block numbers, or
+// no new block for kNewBlockTimeout, ends the read as incomplete; the segment
+// in hand is dropped. A file that cannot be written ends the read with fileError.
 // MenuSpecFunctionPodmenuReadDataLogClick.
 OpResult ReadDataLog(Session& session, const std::string& folder);
 

@@ -66,6 +66,7 @@ int ReceiveTableBlocks(Session& session, const TableTraits& traits, ByteArray& b
 
   std::size_t received = 0;
   std::uint32_t lastBlock = 0;
+  NewBlockWatch watch(host);
   while (received < length) {
     if (link.WaitReply() != 0) {
       host.Log(shortLine);
@@ -87,7 +88,13 @@ int ReceiveTableBlocks(Session& session, const TableTraits& traits, ByteArray& b
       host.Log(ReadErrorLine(traits, line));
       return kOpFailed;
     }
-    if (blockNumber > lastBlock) {  // lower or equal: a repetition
+    if (blockNumber <= lastBlock) {  // a repetition
+      if (!watch.KeepWaiting()) {
+        host.Log(shortLine);
+        return kOpFailed;
+      }
+    } else {
+      watch.NewBlock();
       ++lastBlock;
       const std::size_t stored = std::min(count, length - received);
       std::copy_n(&reply[kBlockDataOffset], stored, buffer.begin() + static_cast<std::ptrdiff_t>(received));

@@ -15,6 +15,10 @@ struct FaultKnobs {
   double lostAck = 0.0;    // the unit gets the payload, but its acknowledgement is lost
   bool silent = false;     // the unit's firmware never replies (its radio still acknowledges)
   int silentAfterBlocks = -1;  // >= 0: a stream stops after that many data blocks
+  // >= 0: a stream stops after that many data blocks, and over USB every
+  // fetch after it returns the unit's last report again (as many HID devices
+  // answer a get-input-report with the report they prepared last).
+  int staleAfterBlocks = -1;
   bool dupBlocks = false;   // every stream block is sent twice
   bool reorder = false;     // stream blocks 2 and 3 change places
   bool blockSkip = false;   // from block 2 on, stream block numbers run one too high

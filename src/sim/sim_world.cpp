@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -51,6 +52,7 @@ struct SimWorld::UnitSlot {
   std::uint64_t restarts = 0;  // a pending start of the firmware is void once this moved on
   Port usb;
   std::deque<BlockBytes> usbReplies;  // fetched one by one with GetInputReport
+  std::optional<BlockBytes> lastUsbReply;  // what a stale unit gives once usbReplies is empty
 };
 
 struct SimWorld::Handle {
@@ -261,6 +263,9 @@ bool SimWorld::DeviceGetInputReport(Handle& h, std::uint8_t* data, std::size_t l
   if (!Alive(h) || data == nullptr || length == 0 || data[0] != 1 || h.port->unit == nullptr) return false;
   Port& port = *h.port;
   auto& queue = port.unit->usbReplies;
+  if (queue.empty() && faults_.staleAfterBlocks >= 0 && port.unit->lastUsbReply) {
+    queue.push_back(*port.unit->lastUsbReply);  // the report it prepared last, again
+  }
   if (queue.empty()) {  // nothing to give: the device stalls the request
     ++counters_.usbFailedFetches;
     CountReport(port);
@@ -268,6 +273,7 @@ bool SimWorld::DeviceGetInputReport(Handle& h, std::uint8_t* data, std::size_t l
   }
   std::memset(data + 1, 0, length - 1);
   std::memcpy(data + 1, queue.front().data(), std::min(length - 1, kBlockBytes));
+  port.unit->lastUsbReply = queue.front();
   queue.pop_front();
   ++counters_.usbInputReports;
   CountReport(port);
@@ -332,6 +338,7 @@ void SimWorld::Restart(std::size_t index, UnitRestart kind) {
   slot.unit->Restart(kind);
   slot.away = true;
   slot.usbReplies.clear();
+  slot.lastUsbReply.reset();
   if (index == mainUnit_) air_.clear();
   ++counters_.restarts;
   Vanish(slot.usb);

@@ -85,7 +85,10 @@ void SimUnit::Stream(std::uint8_t headerCode, const Bytes& data, std::size_t roo
   }
 
   std::size_t sent = 0;
-  const std::size_t limit = faults.silentAfterBlocks >= 0 ? static_cast<std::size_t>(faults.silentAfterBlocks) : SIZE_MAX;
+  std::size_t limit = SIZE_MAX;
+  for (const int after : {faults.silentAfterBlocks, faults.staleAfterBlocks}) {
+    if (after >= 0) limit = std::min(limit, static_cast<std::size_t>(after));
+  }
   for (const StreamBlock& b : blocks) {
     BlockBytes reply = ReplyWithCode(b.code);
     PutU32(reply.data() + 1, b.number);

@@ -143,6 +143,28 @@ TEST_F(TransferCommandsTest, DataLogWritesSegmentFilesIntoDir) {
   EXPECT_FALSE(fs::is_empty(folder / "logs"));
 }
 
+// Blocks out of order leave a hole: no file may look complete. A checksum that
+// differs keeps the files but the run does not count as clean.
+TEST_F(TransferCommandsTest, DataLogThatIsNotWholeExitsWithFailure) {
+  struct Case {
+    const char* knobs;
+    int status;
+    const char* line;
+  };
+  for (const Case& c : {Case{"reorder", kExitFailed, "DataLog read Error: Не все данные получены!!! \n"},
+                        Case{"reorder,radio-only", kExitFailed, "DataLog read Error: Не все данные получены!!! \n"},
+                        Case{"bad-crc", kExitFailed, "журнал может быть поврежден.\n"}}) {
+    SCOPED_TRACE(c.knobs);
+    const fs::path logs = folder / c.knobs;
+    fs::create_directories(logs);
+    std::vector<std::string> args{"datalog", "--dir", logs.string()};
+    if (std::string(c.knobs).find("radio") != std::string::npos) args.push_back("--radio");
+    const CommandResult r = Run(args, c.knobs);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, c.line)) << r.out;
+  }
+}
+
 TEST_F(TransferCommandsTest, FirmwareUpdateAcrossRuns) {
   CommandResult r = Run({"upload-firmware", In("fw.pld")});
   EXPECT_EQ(r.status, kExitFailed) << "the unit is not in boot mode yet";

@@ -193,6 +193,38 @@ TEST_F(ConfigTest, WriteIntoMissingFolderIsReported) {
   EXPECT_NE(result.fileError->message.find(badIni), std::string::npos);
 }
 
+// An installed program's folder cannot be written: DataLog files go to the
+// user's data folder instead ($XDG_DATA_HOME, else ~/.local/share).
+TEST_F(ConfigTest, DataLogFolderFallsBackToTheUserDataFolder) {
+  EXPECT_EQ(DataLogFolder(folder_.string()), folder_.string());
+
+  struct Case {
+    const char* name;
+    const char* xdgDataHome;  // nullptr: unset
+    fs::path expected;
+  };
+  const fs::path home = folder_ / "home";
+  const std::string data = (folder_ / "data").string();
+  const Case cases[] = {
+      {"XDG_DATA_HOME", data.c_str(), folder_ / "data" / "t4700" / "datalog"},
+      {"HOME only", nullptr, home / ".local" / "share" / "t4700" / "datalog"},
+      {"empty XDG_DATA_HOME", "", home / ".local" / "share" / "t4700" / "datalog"},
+  };
+  const char* oldXdg = std::getenv("XDG_DATA_HOME");
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedXdg = oldXdg != nullptr ? oldXdg : "", savedHome = oldHome != nullptr ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.xdgDataHome != nullptr) setenv("XDG_DATA_HOME", c.xdgDataHome, 1); else unsetenv("XDG_DATA_HOME");
+    const std::string chosen = DataLogFolder((folder_ / "read-only-bin").string());  // absent: not writable
+    EXPECT_EQ(chosen, c.expected.string());
+    EXPECT_TRUE(fs::is_directory(c.expected));
+  }
+  if (oldXdg != nullptr) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  if (oldHome != nullptr) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+}
+
 TEST(IniFile, EncodingFollowsTheBytes) {
   struct Case {
     const char* name;

@@ -71,16 +71,18 @@ class DataLogTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder); }
 
-  void UnitStreams(std::uint32_t length, std::vector<ReplyBytes> stream) {
+  void UnitStreams(std::uint32_t length, std::vector<ReplyBytes> stream, std::uint32_t crc = 0x1234) {
     unit.SetResponder([=](const CommandBlock& command) {
       std::vector<ReplyBytes> replies;
       if (command[0] != 0x25) return replies;
-      replies.push_back(HeaderReply(0xA5, length, 0x1234));
+      replies.push_back(HeaderReply(0xA5, length, crc));
       replies.insert(replies.end(), stream.begin(), stream.end());
       return replies;
     });
   }
-  void UnitStreams(const Bytes& log) { UnitStreams(static_cast<std::uint32_t>(log.size()), BlockStream(log, 56)); }
+  void UnitStreams(const Bytes& log) {
+    UnitStreams(static_cast<std::uint32_t>(log.size()), BlockStream(log, 56), test::Crc32Of(log));
+  }
 
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
@@ -102,9 +104,10 @@ TEST_F(DataLogTest, TwoSegmentsGiveTwoFilesLikeTheGoldenOnes) {
   UnitStreams(kTwoSegments);
   const OpResult result = ReadDataLog(session, folder.string());
   EXPECT_TRUE(result.ok());
-  EXPECT_THAT(host.Lines(), ElementsAre("Читаем DataLog...", "Параметры DataLog : Len=72 CRC32=00001234",
-                                        "Сохраняем файл: log140521_093005.txt", "Сохраняем файл: log140522_180059.txt",
-                                        "DataLog read OK"));
+  EXPECT_THAT(host.Lines(),
+              ElementsAre("Читаем DataLog...", "Параметры DataLog : Len=72 CRC32=a24c9a03",
+                          "Папка файлов DataLog: " + folder.string(), "Сохраняем файл: log140521_093005.txt",
+                          "Сохраняем файл: log140522_180059.txt", "DataLog read OK"));
   EXPECT_THAT(Files(), UnorderedElementsAre("log140521_093005.txt", "log140522_180059.txt"));
   for (const char* name : {"log140521_093005.txt", "log140522_180059.txt"}) {
     EXPECT_EQ(ReadText(folder / name), ReadText(kGoldenDir / name)) << name;
@@ -135,11 +138,44 @@ TEST_F(DataLogTest, ZeroLengthEndsAtOnceWithoutFiles) {
 TEST_F(DataLogTest, RepeatedBlockAddsNoRows) {
   const Bytes first = Join({Start(0), Row(1, 1, 1, 1)});
   const Bytes second = Join({Row(2, 2, 2, 2), End()});
-  UnitStreams(32, {DataBlockReply(1, first), DataBlockReply(1, first), DataBlockReply(2, second)});
-  EXPECT_TRUE(ReadDataLog(session, folder.string()).ok());
+  UnitStreams(32, {DataBlockReply(1, first), DataBlockReply(1, first), DataBlockReply(2, second)},
+              test::Crc32Of(Join({first, second})));
+  EXPECT_TRUE(ReadDataLog(session, folder.string()).ok()) << host.Transcript();
   EXPECT_EQ(ReadText(folder / "log000101_000000.txt"),
             "Date: 01.01.2000 00:00:00 \r\n\r\n         1         1         1         1\r\n"
             "         2         2         2         2\r\n");
+}
+
+// Blocks lost on the way (here 2 comes after 3): the segment in hand would get
+// a hole or another segment's rows, so the read ends as incomplete there.
+TEST_F(DataLogTest, GapInBlockNumbersEndsTheReadAndDropsTheSegmentInHand) {
+  const Bytes first = Join({Start(kMay21At093005), Row(1, 2, 3, 4), End()});
+  const Bytes second = Join({Start(kMay22At180059), Row(5, 6, 7, 8)});
+  const Bytes third = Join({Row(9, 9, 9, 9), End()});
+  const Bytes log = Join({first, second, third});
+  UnitStreams(static_cast<std::uint32_t>(log.size()),
+              {DataBlockReply(1, first), DataBlockReply(3, third), DataBlockReply(2, second)}, test::Crc32Of(log));
+  EXPECT_EQ(ReadDataLog(session, folder.string()).status, kOpFailed);
+  EXPECT_EQ(host.Lines().back(), "DataLog read Error: Не все данные получены!!! ");
+  EXPECT_FALSE(host.HasLine("DataLog read OK"));
+  EXPECT_THAT(Files(), ElementsAre("log140521_093005.txt"));
+}
+
+// The unit's checksum of its log is not known to match ours: a mismatch
+// keeps the files and warns once, after the read's own verdict.
+TEST_F(DataLogTest, ChecksumMismatchWarnsAfterACompleteRead) {
+  UnitStreams(static_cast<std::uint32_t>(kTwoSegments.size()), BlockStream(kTwoSegments, 56),
+              test::Crc32Of(kTwoSegments) ^ 1);
+  const OpResult result = ReadDataLog(session, folder.string());
+  EXPECT_EQ(result.status, kOpFailed);
+  EXPECT_FALSE(result.fileError);
+  const std::vector<std::string> lines = host.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "DataLog read OK");
+  EXPECT_EQ(lines.back(),
+            "ВНИМАНИЕ! CRC32 принятых данных DataLog (a24c9a03) не совпадает с CRC32 заголовка (a24c9a02): "
+            "журнал может быть поврежден.");
+  EXPECT_THAT(Files(), UnorderedElementsAre("log140521_093005.txt", "log140522_180059.txt"));
 }
 
 TEST_F(DataLogTest, BreakEndsAsNormalAndKeepsFinishedFiles) {

@@ -506,6 +506,14 @@ std::vector<FaultSpec> Faults() {
                   for (int after : {0, 1, 2}) variants.push_back(Knobs([after](sim::FaultKnobs& f) { f.silentAfterBlocks = after; }));
                   return variants;
                 }},
+      // The unit's input report keeps its last block: over USB every fetch
+      // repeats it, so only a time limit of the program's own ends the stream.
+      FaultSpec{"stale-stream",
+                [](const Baseline&) {
+                  std::vector<sim::FaultKnobs> variants;
+                  for (int after : {0, 1, 3}) variants.push_back(Knobs([after](sim::FaultKnobs& f) { f.staleAfterBlocks = after; }));
+                  return variants;
+                }},
       Single("stored-wrong", [](sim::FaultKnobs& k) { k.storeWrong = true; }),
       Single("endless-voice-check", [](sim::FaultKnobs& k) { k.voiceCheckNeverEnds = true; }, 10),
   };
@@ -706,6 +714,7 @@ TEST_P(FaultMatrix, EndsCleanlyLosesNothingAndRecovers) {
         ADD_FAILURE() << cell.op.name << " x " << cell.fault.name << " over " << LinkName(link)
                       << (knobs.unplugAfterReports ? " (unplugged after " + std::to_string(knobs.unplugAfterReports) + " reports)" : "")
                       << (knobs.silentAfterBlocks >= 0 ? " (stalled after " + std::to_string(knobs.silentAfterBlocks) + " blocks)" : "")
+                      << (knobs.staleAfterBlocks >= 0 ? " (stale after " + std::to_string(knobs.staleAfterBlocks) + " blocks)" : "")
                       << ": " << why;
       }
     }

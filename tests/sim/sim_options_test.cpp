@@ -44,7 +44,7 @@ TEST(SimKnobs, ParsesValuesAndRefusesBadOnes) {
 TEST(SimKnobs, HelpNamesEveryKnob) {
   const std::string help = SimOptionsHelp();
   for (const char* knob : {"no-unit", "no-modem", "boot", "two-units", "radio-only", "seed=N", "loss=P", "loss-CH=P",
-                           "lost-ack=P", "silent", "silent-after=N", "dup-blocks", "reorder", "block-skip", "overlong",
+                           "lost-ack=P", "silent", "silent-after=N", "stale-after=N", "dup-blocks", "reorder", "block-skip", "overlong",
                            "wrong-reply", "bad-crc", "unplug-after=N", "pace-ms=N", "voice-check-never-ends"}) {
     EXPECT_NE(help.find("  " + std::string(knob)), std::string::npos) << knob;
   }

@@ -137,6 +137,32 @@ TEST(SimStream, FaultsShapeTheStream) {
   }
 }
 
+TEST(SimStream, StaleUnitRepeatsItsLastReportOverUsbAndFallsSilentOverRadio) {
+  {
+    auto backend = MakeSimBackend(Options("stale-after=3"));
+    UsbUnit unit(*backend);
+    ASSERT_TRUE(unit.Send({0x22}));
+    std::vector<Reply> replies;
+    for (int i = 0; i < 10; ++i) {
+      auto r = unit.Fetch();
+      ASSERT_TRUE(r);
+      replies.push_back(*r);
+    }
+    EXPECT_EQ(replies[0][0], 0xA2);
+    EXPECT_EQ(GetU32(&replies[3][1]), 3u);
+    for (std::size_t i = 4; i < replies.size(); ++i) EXPECT_EQ(replies[i], replies[3]) << i;
+    // A new command gets its own answer, and then its last report again.
+    EXPECT_EQ(unit.Command({0x12})[0], 0x92);
+    EXPECT_EQ((*unit.Fetch())[0], 0x92);
+  }
+  {
+    auto backend = MakeSimBackend(Options("stale-after=3"));
+    ModemDriver modem(*backend, backend->World());
+    modem.Pair();
+    EXPECT_EQ(RadioStream(modem, 0x22).size(), 4u);
+  }
+}
+
 // ---- table writes ----
 
 struct TableWrite {

@@ -38,6 +38,10 @@ class TestHost : public Host {
   void EnableMenus(bool connected) override;
   void SetTimerActive(TimerId timer, bool active) override;
   std::chrono::system_clock::time_point Now() const override;
+  // Moves only with Pause: time limits of waits cost no real time.
+  std::chrono::steady_clock::time_point SteadyNow() const override {
+    return std::chrono::steady_clock::time_point{} + PausedTotal();
+  }
 
   // What was recorded.
   std::vector<std::string> Lines() const;
