@@ -23,6 +23,8 @@ class ReplayBackend : public HidBackend {
 
   std::vector<HidDeviceInfo> Enumerate() override;
   std::unique_ptr<HidDevice> Open(const std::string& path, std::string* error) override;
+  // The trace holds the program's opens only; whether one fails is replayed there.
+  bool CanOpen(const std::string&, std::string*) override { return true; }
 
   // Called once, on the thread that found it, with the line that says where
   // and how the program left the trace.

@@ -75,6 +75,8 @@ class TraceBackend : public HidBackend {
 
   std::vector<HidDeviceInfo> Enumerate() override;
   std::unique_ptr<HidDevice> Open(const std::string& path, std::string* error) override;
+  // Asked of the inner backend and not traced: only the program's opens are.
+  bool CanOpen(const std::string& path, std::string* reason) override { return inner_->CanOpen(path, reason); }
 
   TraceSwitch& Switch() { return *switch_; }
   HidBackend& Inner() { return *inner_; }

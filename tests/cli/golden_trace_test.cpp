@@ -152,7 +152,9 @@ std::string ProgramSide(const fs::path& path) {
 std::string Comparable(const std::string& log) {
   static const std::regex kTime(R"(\b\d{1,2}:\d{2}:\d{2}\b)");
   static const std::regex kGone("Устройство отключено\\.\n");
-  return std::regex_replace(std::regex_replace(log, kTime, "hh:mm:ss"), kGone, "");
+  static const std::regex kLogFolder("Папка файлов DataLog: [^\n]*");  // record and replay write apart
+  const std::string timeless = std::regex_replace(log, kTime, "hh:mm:ss");
+  return std::regex_replace(std::regex_replace(timeless, kGone, ""), kLogFolder, "Папка файлов DataLog: DIR");
 }
 
 // Output without the line that announces the trace.
