@@ -140,6 +140,7 @@ class ReplayDevice : public HidDevice {
     std::unique_lock lock(script_->mutex);
     const TraceEvent* event = script_->ProgramStep(lock, TraceEventKind::Write, product_, data, length);
     if (event == nullptr) {
+      if (!lock.owns_lock()) lock.lock();  // a stop hands its line over unlocked
       AnswerStatusRequestAfterStop(data, length);
       return false;
     }
