@@ -5,7 +5,9 @@
 #      the core and command-line tests and a replay of the fuzz corpus;
 #   3. clang with ThreadSanitizer (preset tsan): the tests that run the link's
 #      reader thread (the link and simulator tests, the fault matrix among them);
-#   4. a short run of each fuzz target (libFuzzer, from the asan build).
+#   4. a short run of each fuzz target (libFuzzer, from the asan build);
+#   5. the Windows build (preset windows, mingw-w64): its test programs and a
+#      walk through t4700.exe under wine, and the zip (scripts/test-windows.sh).
 # T4700_JOBS: parallel jobs (default: all cores); T4700_FUZZ_SECONDS: fuzzing time per target (default 8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,4 +28,7 @@ done
 
 stage "a short run of each fuzz target"
 T4700_JOBS=$jobs scripts/fuzz.sh "${T4700_FUZZ_SECONDS:-8}"
+
+stage "the Windows build and its tests under wine"
+T4700_JOBS=$jobs scripts/test-windows.sh
 stage done

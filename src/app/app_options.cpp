@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "link/hidapi_backend.h"
 #include "link/replay_backend.h"
+#include "link/system_hid_backend.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_options.h"
 
@@ -64,7 +64,7 @@ std::unique_ptr<HidBackend> CreateBackend(const AppOptions& options) {
     if (!replay) throw std::invalid_argument(error);
     return replay;
   }
-  if (!options.simulate) return CreateHidapiBackend();
+  if (!options.simulate) return CreateSystemHidBackend();
   std::unique_ptr<sim::SimOptions> simOptions = sim::ParseSimOptions(options.simKnobs, &error);
   if (!simOptions) throw std::invalid_argument(error);
   return sim::CreateSimBackend(*simOptions, options.simStateDir);

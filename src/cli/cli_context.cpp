@@ -8,12 +8,14 @@
 
 #include "cli/log_file_host.h"
 #include "link/connection.h"
-#include "link/hidapi_backend.h"
 #include "link/replay_backend.h"
+#include "link/system_hid_backend.h"
 #include "link/trace_backend.h"
+#include "platform/system.h"
 #include "ops/config.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_world.h"
+#include "platform/utf8_path.h"
 
 namespace t4700::cli {
 
@@ -62,14 +64,15 @@ std::unique_ptr<HidBackend> CreateDeviceBackend(const GlobalOptions& options, st
     });
     return replay;
   }
-  if (!options.useSimulator) return CreateHidapiBackend();
+  if (!options.useSimulator) return CreateSystemHidBackend();
   std::unique_ptr<sim::SimOptions> simOptions = sim::ParseSimOptions(options.simulate, error);
   if (!simOptions) return nullptr;
   if (!options.simStateDir.empty()) {
     // Said now, before the simulated unit takes anything it could not keep.
     std::error_code ec;
-    std::filesystem::create_directories(options.simStateDir, ec);
-    if (!ec && !std::filesystem::is_directory(options.simStateDir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    const std::filesystem::path stateDir = platform::PathFromUtf8(options.simStateDir);
+    std::filesystem::create_directories(stateDir, ec);
+    if (!ec && !std::filesystem::is_directory(stateDir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
     if (ec) {
       *error = "--sim-state " + options.simStateDir + ": the simulated unit's state cannot be kept there: " +
                ec.message();
@@ -98,15 +101,15 @@ std::unique_ptr<HidBackend> CreateBackend(const GlobalOptions& options, std::str
 }
 
 std::string ProgramFolder() {
+  const std::string self = platform::ProgramPath();
+  if (!self.empty()) return platform::PathToUtf8(platform::PathFromUtf8(self).parent_path());
   std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return self.parent_path().string();
-  return std::filesystem::current_path(ec).string();
+  return platform::PathToUtf8(std::filesystem::current_path(ec));
 }
 
 std::string ConfigPath(const GlobalOptions& options) {
   if (!options.iniFile.empty()) return options.iniFile;
-  return WritableIniPath((std::filesystem::path(ProgramFolder()) / "t4700-tool.ini").string());
+  return WritableIniPath(platform::PathToUtf8(platform::PathFromUtf8(ProgramFolder()) / "t4700-tool.ini"));
 }
 
 namespace {

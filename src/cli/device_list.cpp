@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "link/hidapi_backend.h"
+#include "link/system_hid_backend.h"
 
 namespace t4700::cli {
 namespace {

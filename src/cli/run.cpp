@@ -10,6 +10,7 @@ int Run(int argc, const char* const* argv) {
   CLI::App app{"T-4700 service tool, command line"};
   app.set_version_flag("--version", std::string("t4700 ") + T4700_VERSION);
   app.require_subcommand(1);
+  app.allow_windows_style_options(false);  // a leading '/' is a path, as on every platform
   GlobalOptions options;
   bool sideFileFailed = false;
   options.sideFileFailed = &sideFileFailed;

@@ -8,6 +8,7 @@
 
 #include "ops/table_backup.h"
 #include "ops/write_review.h"
+#include "platform/utf8_path.h"
 
 namespace t4700::cli {
 
@@ -27,8 +28,8 @@ void AddTableWriteOptions(CLI::App& command, TableWriteOptions& options) {
 std::string ConfiguredBackupDir(const AppConfig& config, const std::string& backupDirOption) {
   if (backupDirOption.empty()) return config.BackupDir;
   std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(backupDirOption, ec);
-  return ec ? backupDirOption : absolute.string();
+  const std::filesystem::path absolute = std::filesystem::absolute(platform::PathFromUtf8(backupDirOption), ec);
+  return ec ? backupDirOption : platform::PathToUtf8(absolute);
 }
 
 bool PrepareTableWrite(CommandContext& context, const GlobalOptions& options, const TableWriteOptions& write,

@@ -1,15 +1,13 @@
 #include "ops/config.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "ops/file_io.h"
 #include "ops/ini_file.h"
+#include "platform/system.h"
+#include "platform/utf8_path.h"
 
 namespace t4700 {
 namespace {
@@ -24,7 +22,7 @@ constexpr std::size_t kMaxIniBytes = 1024 * 1024;
 // nullopt: the file does not exist. On a read error *error is set.
 std::optional<IniFile> ReadIni(const std::string& iniPath, std::string* error) {
   std::error_code ec;
-  if (!std::filesystem::exists(iniPath, ec) && !ec) return std::nullopt;
+  if (!std::filesystem::exists(platform::PathFromUtf8(iniPath), ec) && !ec) return std::nullopt;
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(iniPath, bytes, *error, kMaxIniBytes)) return std::nullopt;
   return IniFile::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -42,28 +40,28 @@ std::filesystem::path UserBaseFolder(const char* xdgVariable, const char* homeFa
 }  // namespace
 
 std::string IniPathForProgram(const std::string& programPath) {
-  std::filesystem::path path(programPath);
+  std::filesystem::path path = platform::PathFromUtf8(programPath);
   path.replace_extension(".ini");
-  return path.string();
+  return platform::PathToUtf8(path);
 }
 
 std::string WritableIniPath(const std::string& iniPath) {
   namespace fs = std::filesystem;
-  const fs::path path(iniPath);
+  const fs::path path = platform::PathFromUtf8(iniPath);
   std::error_code ec;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  if (fs::exists(path, ec) || ::access(folder.c_str(), W_OK) == 0) return iniPath;
-  const fs::path base = UserBaseFolder("XDG_CONFIG_HOME", ".config");
-  if (base.empty()) return iniPath;
-  const fs::path userFolder = base / "t4700";
+  if (fs::exists(path, ec) || platform::CanCreateFilesIn(folder)) return iniPath;
+  const std::optional<fs::path> base = platform::UserConfigFolder();
+  if (!base) return iniPath;
+  const fs::path userFolder = *base / "t4700";
   fs::create_directories(userFolder, ec);
-  return (userFolder / path.filename()).string();
+  return platform::PathToUtf8(userFolder / path.filename());
 }
 
 std::string DataLogFolder(const std::string& programFolder) {
   namespace fs = std::filesystem;
-  const fs::path folder = programFolder.empty() ? fs::path(".") : fs::path(programFolder);
-  if (::access(folder.c_str(), W_OK) == 0) return programFolder;
+  const fs::path folder = programFolder.empty() ? fs::path(".") : platform::PathFromUtf8(programFolder);
+  if (platform::CanCreateFilesIn(folder)) return programFolder;
   const fs::path base = UserBaseFolder("XDG_DATA_HOME", ".local/share");
   if (base.empty()) return programFolder;  // the save then names the folder it could not write
   const fs::path userFolder = base / "t4700" / "datalog";
@@ -73,7 +71,7 @@ std::string DataLogFolder(const std::string& programFolder) {
 }
 
 std::string ProgramFolderOf(const std::string& programPath) {
-  return std::filesystem::path(programPath).parent_path().string();
+  return platform::PathToUtf8(platform::PathFromUtf8(programPath).parent_path());
 }
 
 AppConfig LoadConfig(const std::string& iniPath, const std::string& programFolder, std::string* error) {

@@ -10,6 +10,7 @@
 #include "ops/file_io.h"
 #include "ops/op_support.h"
 #include "ops/operations.h"
+#include "platform/utf8_path.h"
 
 namespace t4700 {
 namespace {
@@ -93,7 +94,7 @@ class LogSegments {
     const bool written = WriteFileAtomically(path, text, message);
     lines_.clear();
     stamp_ = kNoStamp;
-    if (!written) *error = FileError{path.string(), message};
+    if (!written) *error = FileError{platform::PathToUtf8(path), message};
     return written;
   }
 
@@ -138,7 +139,7 @@ OpResult ReadDataLog(Session& session, const std::string& folder) {
   Host& host = session.host;
   DeviceLink& link = session.link;
   host.TakeBreakRequest();  // a Break pressed before the read does not stop it
-  LogSegments segments(host, folder);
+  LogSegments segments(host, platform::PathFromUtf8(folder));
   host.Log("Читаем DataLog...");
 
   CommandBlock request{};

@@ -40,6 +40,12 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
                          std::string& error);
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text, std::string& error);
 
+// Creates path only when nothing is there yet and writes bytes into it,
+// flushed to disk; a file cut short is removed. *exists tells a name taken
+// apart from a real failure.
+bool WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, bool* exists,
+                  std::string* error);
+
 // Removes the named temporaries of saves in progress. Async-signal-safe: the
 // front ends call it from their SIGINT and SIGTERM handlers before they end.
 void RemoveTemporariesInFlight() noexcept;

@@ -347,6 +347,33 @@ bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::
   return true;
 }
 
+// Creates path only when nothing is there yet and writes bytes into it;
+// *exists tells a name taken apart from a real failure.
+bool WriteNewFile(const fs::path& path, std::span<const std::uint8_t> bytes, bool* exists, std::string* error) {
+  *exists = false;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *exists = errno == EEXIST;
+    *error = "cannot write " + path.string() + ": " + std::generic_category().message(errno);
+    return false;
+  }
+  int failure = 0;
+  for (std::size_t done = 0; done < bytes.size() && failure == 0;) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno != EINTR) failure = errno;
+    if (written > 0) done += static_cast<std::size_t>(written);
+  }
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0) return true;
+  ::unlink(path.c_str());  // a backup cut short would pass for a whole one
+  *error = "cannot write " + path.string() + ": " + std::generic_category().message(failure);
+  return false;
+}
+
 void RemoveTemporariesInFlight() noexcept {
   for (InFlightSlot& slot : inFlightSlots) {
     if (slot.named.load(std::memory_order_acquire)) ::unlink(slot.path);

@@ -8,6 +8,8 @@
 
 #include "firmware/crc32.h"
 #include "link/connection.h"
+#include "platform/system.h"
+#include "platform/utf8_path.h"
 
 namespace t4700::ops_detail {
 
@@ -73,8 +75,7 @@ bool NewBlockWatch::KeepWaiting() {
 
 std::string TimeOfDay(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = platform::LocalTime(seconds);
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
   return text;
@@ -94,11 +95,11 @@ const std::string& RuleLine() {
 }
 
 std::string FolderOf(const std::string& path) {
-  return std::filesystem::path(path).parent_path().string();
+  return platform::PathToUtf8(platform::PathFromUtf8(path).parent_path());
 }
 
 std::string FileNameOf(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
+  return platform::PathToUtf8(platform::PathFromUtf8(path).filename());
 }
 
 }  // namespace t4700::ops_detail

@@ -1,8 +1,5 @@
 #include "ops/table_backup.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +10,8 @@
 #include <vector>
 
 #include "ops/file_io.h"
+#include "platform/system.h"
+#include "platform/utf8_path.h"
 
 namespace t4700 {
 namespace {
@@ -48,56 +47,30 @@ std::optional<std::uint32_t> ConnectedSerial(const Session& session) {
   return state.UnitSerial.load();
 }
 
-// Creates path only when nothing is there yet and writes bytes into it;
-// *exists tells a name taken apart from a real failure.
-bool WriteNewFile(const fs::path& path, std::span<const std::uint8_t> bytes, bool* exists, std::string* error) {
-  *exists = false;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    *exists = errno == EEXIST;
-    *error = "cannot write " + path.string() + ": " + std::generic_category().message(errno);
-    return false;
-  }
-  int failure = 0;
-  for (std::size_t done = 0; done < bytes.size() && failure == 0;) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno != EINTR) failure = errno;
-    if (written > 0) done += static_cast<std::size_t>(written);
-  }
-  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0) return true;
-  ::unlink(path.c_str());  // a backup cut short would pass for a whole one
-  *error = "cannot write " + path.string() + ": " + std::generic_category().message(failure);
-  return false;
-}
-
 // Writes bytes as folder/name, or name_2, name_3, ... when that name is
 // taken: an earlier backup is never overwritten. On success *path is the file.
 bool WriteBackupFile(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
                      std::string* path, std::string* error) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  const fs::path base = platform::PathFromUtf8(folder) / platform::PathFromUtf8(name);
+  fs::create_directories(base.parent_path(), ec);
   if (ec) {
     *error = "cannot create folder " + folder + ": " + ec.message();
     return false;
   }
-  const fs::path base = fs::path(folder) / name;
   for (int copy = 1; copy <= kMaxBackupCopies; ++copy) {
-    const fs::path target =
-        copy == 1 ? base
-                  : base.parent_path() / (base.stem().string() + "_" + std::to_string(copy) + base.extension().string());
+    const std::string numbered =
+        platform::PathToUtf8(base.stem()) + "_" + std::to_string(copy) + platform::PathToUtf8(base.extension());
+    const fs::path target = copy == 1 ? base : base.parent_path() / platform::PathFromUtf8(numbered);
     bool exists = false;
     if (WriteNewFile(target, bytes, &exists, error)) {
-      *path = target.string();
+      *path = platform::PathToUtf8(target);
       return true;
     }
     if (!exists) return false;
   }
-  *error = "cannot write " + base.string() + ": " + std::to_string(kMaxBackupCopies) + " backups of this second exist";
+  *error = "cannot write " + platform::PathToUtf8(base) + ": " + std::to_string(kMaxBackupCopies) +
+           " backups of this second exist";
   return false;
 }
 
@@ -134,10 +107,10 @@ ReadAside ReadTableAside(Session& session, TableKind table) {
 }  // namespace
 
 std::string BackupFolderFor(const std::string& iniPath, const std::string& configured) {
-  const fs::path iniFolder = fs::path(iniPath).parent_path();
-  if (configured.empty()) return (iniFolder / "backups").string();
-  const fs::path folder(configured);
-  return folder.is_absolute() ? folder.string() : (iniFolder / folder).string();
+  const fs::path iniFolder = platform::PathFromUtf8(iniPath).parent_path();
+  if (configured.empty()) return platform::PathToUtf8(iniFolder / "backups");
+  const fs::path folder = platform::PathFromUtf8(configured);
+  return folder.is_absolute() ? configured : platform::PathToUtf8(iniFolder / folder);
 }
 
 void ConfigureBackups(TableWriteSafety& safety, const std::string& iniPath, const std::string& configured) {
@@ -160,8 +133,7 @@ std::string BackupFileName(std::optional<std::uint32_t> serial, TableKind table,
   char serialText[16] = "SNunknown";
   if (serial) std::snprintf(serialText, sizeof serialText, "SN%08X", *serial);
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = platform::LocalTime(seconds);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
   const char* suffix = table == TableKind::TProg ? "_TProg.nld" : "_TProg2.bin";

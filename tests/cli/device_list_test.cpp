@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "link/hidapi_backend.h"
+#include "link/system_hid_backend.h"
 #include "support/fake_backend.h"
 
 namespace t4700::cli {

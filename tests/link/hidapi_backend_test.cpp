@@ -1,4 +1,5 @@
 #include "link/hidapi_backend.h"
+#include "link/wide_text.h"
 
 #include <gtest/gtest.h>
 

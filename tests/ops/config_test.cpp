@@ -45,6 +45,9 @@ TEST(ConfigPaths, IniNameFollowsTheProgramFile) {
 }
 
 TEST_F(ConfigTest, IniMovesToTheUserFolderOnlyWhenTheProgramFolderIsOutOfReach) {
+#ifdef _WIN32
+  GTEST_SKIP() << "moves the user folder with XDG_CONFIG_HOME; Windows takes it from %APPDATA%";
+#else
   EXPECT_EQ(WritableIniPath(ini_), ini_);  // a folder we may write
 
   const fs::path userConfig = folder_ / "config";
@@ -56,6 +59,7 @@ TEST_F(ConfigTest, IniMovesToTheUserFolderOnlyWhenTheProgramFolderIsOutOfReach) 
 
   EXPECT_EQ(moved, (userConfig / "t4700" / "t4700-tool.ini").string());
   EXPECT_TRUE(fs::is_directory(userConfig / "t4700"));
+#endif
 }
 
 TEST_F(ConfigTest, MissingFileGivesTheDefaults) {

@@ -1,8 +1,10 @@
 #include "ops/file_io.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -56,6 +58,18 @@ TEST_F(FileIoTest, WriteThenReadGivesTheSameBytesAndLeavesNoTemporaryFile) {
   EXPECT_EQ(Names(), std::vector<std::string>{"table.nld"});
 }
 
+TEST_F(FileIoTest, UnicodeNamesGivenAsUtf8StringsNameTheSameFile) {
+  const std::string utf8Path = platform::PathToUtf8(folder_) + "/Таблица №1.nld";
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(utf8Path, std::string_view("T"), error)) << error;
+  EXPECT_TRUE(fs::exists(folder_ / fs::path(u8"Таблица №1.nld")));
+  Bytes read;
+  ASSERT_TRUE(ReadWholeFile(utf8Path, read, error)) << error;
+  EXPECT_EQ(read, Bytes{'T'});
+  EXPECT_FALSE(ReadWholeFile(platform::PathToUtf8(folder_) + "/Нет.nld", read, error));
+  EXPECT_NE(error.find("Нет.nld: No such file or directory"), std::string::npos) << error;
+}
+
 TEST_F(FileIoTest, EmptyFileReadsAsNoBytes) {
   const fs::path path = folder_ / "empty.bin";
   std::ofstream(path).close();
@@ -73,21 +87,23 @@ TEST_F(FileIoTest, ReadFailuresNameTheFileAndKeepTheBuffer) {
     const char* reason;
   };
   fs::create_directories(folder_ / "folder.bin");
-  // A FIFO nobody writes to: opening it for reading would wait forever.
-  ASSERT_EQ(::mkfifo((folder_ / "fifo.nld").c_str(), 0600), 0);
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"missing", folder_ / "missing.bin", "cannot open ", "No such file or directory"},
       {"directory", folder_ / "folder.bin", "cannot read ", "Is a directory"},
-      {"FIFO", folder_ / "fifo.nld", "cannot read ", "a FIFO, not a regular file"},
-      {"device", "/dev/zero", "cannot read ", "a character device, not a regular file"},
   };
+#ifndef _WIN32  // Windows has neither FIFOs in folders nor device files
+  // A FIFO nobody writes to: opening it for reading would wait forever.
+  ASSERT_EQ(::mkfifo((folder_ / "fifo.nld").c_str(), 0600), 0);
+  cases.push_back({"FIFO", folder_ / "fifo.nld", "cannot read ", "a FIFO, not a regular file"});
+  cases.push_back({"device", "/dev/zero", "cannot read ", "a character device, not a regular file"});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes read = {7};
     std::string error;
     EXPECT_FALSE(ReadWholeFile(c.path, read, error));
     EXPECT_EQ(read, Bytes{7});
-    EXPECT_EQ(error, std::string(c.expected) + c.path.string() + ": " + c.reason);
+    EXPECT_EQ(error, std::string(c.expected) + platform::PathToUtf8(c.path) + ": " + c.reason);
   }
 }
 
@@ -105,6 +121,9 @@ TEST_F(FileIoTest, ReadRefusesAFileOverTheLimit) {
 }
 
 TEST_F(FileIoTest, ReadOfAFileWithoutSizeStopsAtTheLimit) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no /proc, whose files report no size";
+#endif
   // Files of /proc report no size and hold more than 10 bytes.
   Bytes read;
   std::string error;
@@ -120,7 +139,7 @@ TEST_F(FileIoTest, FailedWriteKeepsTheOldContentAndCleansUp) {
   fs::create_directories(target / "inside");
   std::string error;
   EXPECT_FALSE(WriteFileAtomically(target, Bytes{1, 2, 3}, error));
-  EXPECT_EQ(error.rfind("cannot write " + target.string() + ": ", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("cannot write " + platform::PathToUtf8(target) + ": ", 0), 0u) << error;
   EXPECT_TRUE(fs::is_directory(target / "inside"));
   EXPECT_EQ(Names(), std::vector<std::string>{"target"});
 }
@@ -133,6 +152,9 @@ TEST_F(FileIoTest, WriteIntoAMissingFolderFails) {
 }
 
 TEST_F(FileIoTest, ReplacedFileKeepsItsPermissions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permission bits; a Windows file takes its folder's access rules";
+#endif
   const fs::path path = folder_ / "T4700.ini";
   std::string error;
   ASSERT_TRUE(WriteFileAtomically(path, std::string_view("[PARAM]\n"), error)) << error;

@@ -325,9 +325,13 @@ TEST(BackupNamesTest, OnlyBackupNamesAreListed) {
 }
 
 TEST(BackupFolderTest, BesideTheIniFileUnlessConfigured) {
-  EXPECT_EQ(BackupFolderFor("/opt/t4700/t4700-tool.ini", ""), "/opt/t4700/backups");
-  EXPECT_EQ(BackupFolderFor("/opt/t4700/t4700-tool.ini", "old"), "/opt/t4700/old");
-  EXPECT_EQ(BackupFolderFor("/opt/t4700/t4700-tool.ini", "/var/backups/t4700"), "/var/backups/t4700");
+  // Compared as paths: Windows joins with its own separator.
+  const auto folderFor = [](const char* configured) {
+    return std::filesystem::path(BackupFolderFor("/opt/t4700/t4700-tool.ini", configured)).generic_string();
+  };
+  EXPECT_EQ(folderFor(""), "/opt/t4700/backups");
+  EXPECT_EQ(folderFor("old"), "/opt/t4700/old");
+  EXPECT_EQ(folderFor("/var/backups/t4700"), "/var/backups/t4700");
   EXPECT_EQ(BackupFileName(std::nullopt, TableKind::TProg, WriteTime()), "SNunknown_20261212_153005_TProg.nld");
 }
 

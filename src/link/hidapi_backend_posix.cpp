@@ -1,5 +1,7 @@
-// The only file that talks to hidapi.
+// The only file that talks to hidapi: the HID backend on Linux and macOS.
 #include "link/hidapi_backend.h"
+#include "link/system_hid_backend.h"
+#include "link/wide_text.h"
 
 #include <hidapi.h>
 
@@ -18,25 +20,6 @@ namespace {
 
 constexpr std::size_t kReportLength = 64;  // the unit's and the modem's reports, report ID included
 constexpr int kReadSliceMs = 10;           // how long a read waits before looking at CancelRead again
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // hidapi keeps its last global error in one place: calls that touch it
 // (enumerate, open, close) go through one lock shared by backend and devices.
@@ -159,22 +142,8 @@ class HidapiBackend : public HidBackend {
 
 }  // namespace
 
-std::string WideToUtf8(const wchar_t* text) {
-  std::string out;
-  if (text == nullptr) return out;
-  for (const wchar_t* p = text; *p != 0; ++p) {
-    char32_t cp = static_cast<char32_t>(*p);
-    if constexpr (sizeof(wchar_t) == 2) {
-      if (cp >= 0xD800 && cp <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(p[1]) - 0xDC00);
-        ++p;
-      }
-    }
-    AppendUtf8(out, cp);
-  }
-  return out;
-}
-
 std::unique_ptr<HidBackend> CreateHidapiBackend() { return std::make_unique<HidapiBackend>(); }
+
+std::unique_ptr<HidBackend> CreateSystemHidBackend() { return CreateHidapiBackend(); }
 
 }  // namespace t4700
