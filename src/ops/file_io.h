@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8_path.h"
+
 namespace t4700 {
 
 // Nothing the tool reads legitimately comes near this; a larger file is refused
@@ -39,6 +41,23 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                          std::string& error);
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text, std::string& error);
+
+// The same for a UTF-8 path string, the form paths take everywhere else in the
+// program (on Windows a plain string would be read in the ANSI code page).
+inline bool ReadWholeFile(const std::string& utf8Path, std::vector<std::uint8_t>& bytes, std::string& error,
+                          std::size_t maxBytes = kMaxReadFileBytes) {
+  return ReadWholeFile(platform::PathFromUtf8(utf8Path), bytes, error, maxBytes);
+}
+inline bool ReadWholeFile(const char* utf8Path, std::vector<std::uint8_t>& bytes, std::string& error,
+                          std::size_t maxBytes = kMaxReadFileBytes) {
+  return ReadWholeFile(platform::PathFromUtf8(utf8Path), bytes, error, maxBytes);
+}
+inline bool WriteFileAtomically(const std::string& utf8Path, std::span<const std::uint8_t> bytes, std::string& error) {
+  return WriteFileAtomically(platform::PathFromUtf8(utf8Path), bytes, error);
+}
+inline bool WriteFileAtomically(const std::string& utf8Path, std::string_view text, std::string& error) {
+  return WriteFileAtomically(platform::PathFromUtf8(utf8Path), text, error);
+}
 
 // Creates path only when nothing is there yet and writes bytes into it,
 // flushed to disk; a file cut short is removed. *exists tells a name taken

@@ -76,7 +76,7 @@ bool UnitMemory::FlashValid() const {
 }
 
 void StateStore::Load(UnitMemory* m) {
-  const fs::path dir(dir_);
+  const fs::path dir = platform::PathFromUtf8(dir_);
   Bytes data;
   if (ReadWhole(dir / FileName(MemoryPart::TProg), &data) && data.size() == kTProgSize) m->tprog = data;
   if (ReadWhole(dir / FileName(MemoryPart::TProg2), &data) && data.size() == kTProg2Size) m->tprog2 = data;
@@ -99,7 +99,7 @@ bool StateStore::Save(const UnitMemory& m, MemoryPart part) {
     case MemoryPart::Voice: bytes = &m.voice; break;
     case MemoryPart::Settings: settings = SettingsText(m); break;
   }
-  const fs::path dir(dir_);
+  const fs::path dir = platform::PathFromUtf8(dir_);
   std::error_code ec;
   fs::create_directories(dir, ec);
   std::string error;

@@ -38,6 +38,7 @@ TEST(LogFileCheckTest, FileCheckLinesReachTheLogFile) {
     ASSERT_TRUE(std::regex_match(line, match, stamped)) << line;
     logged += match[1].str() + "\n";
   }
+  in.close();  // Windows removes no open file
   EXPECT_EQ(logged, out);
   EXPECT_FALSE(out.empty());
 

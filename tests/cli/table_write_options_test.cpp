@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -202,7 +203,8 @@ TEST_F(TableWriteOptionsTest, WriteKeepsTheUnitsTableBesideTheIniFileFirst) {
   const std::vector<fs::path> backups = FilesIn(folder / "backups");
   ASSERT_EQ(backups.size(), 1u) << r.out;
   const std::string name = backups[0].filename().string();
-  EXPECT_THAT(name, ::testing::MatchesRegex("SN00A1B2C3_20[0-9]{6}_[0-9]{6}_TProg\\.nld"));
+  // std::regex: GoogleTest's own regex on Windows knows no classes or counts.
+  EXPECT_TRUE(std::regex_match(name, std::regex("SN00A1B2C3_20[0-9]{6}_[0-9]{6}_TProg\\.nld"))) << name;
   EXPECT_EQ(Read(backups[0]), before);
   EXPECT_THAT(r.out, HasSubstr("Резервная копия таблицы: " + backups[0].string() + "\n"));
 }
