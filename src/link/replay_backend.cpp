@@ -1,4 +1,5 @@
 #include "link/replay_backend.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <chrono>
@@ -230,7 +231,7 @@ class ReplayDevice : public HidDevice {
 }  // namespace
 
 std::unique_ptr<ReplayBackend> ReplayBackend::Load(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::PathFromUtf8(path), std::ios::binary);
   if (!in) {
     if (error) *error = "cannot open the trace " + path + ": " + std::strerror(errno);
     return nullptr;

@@ -1,6 +1,7 @@
 #include "link/trace_backend.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #ifndef _WIN32
@@ -9,13 +10,15 @@
 #include <unistd.h>
 #endif
 
+#include "platform/utf8_path.h"
+
 namespace t4700 {
 
 namespace {
 
 std::FILE* CreateOwnerOnly(const std::string& path) {
 #ifdef _WIN32
-  return std::fopen(path.c_str(), "wb");
+  return ::_wfopen(platform::PathFromUtf8(path).c_str(), L"wb");  // a UTF-8 name; fopen would read ANSI
 #else
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
