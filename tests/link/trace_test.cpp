@@ -158,6 +158,7 @@ TEST(TraceRecorder, FileIsTheOwnersAloneAndEndsEveryLine) {
 #endif
   std::ifstream in(path);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();  // Windows removes no open file
   const ParsedTrace trace = Parse(all);
   ASSERT_EQ(trace.events.size(), 2u);
   EXPECT_EQ(trace.events[1].seq, 2u);
