@@ -12,7 +12,7 @@ namespace {
 // A signal handler can reach no object; lock-free atomics are safe inside one.
 std::atomic<std::atomic<bool>*> interruptTarget{nullptr};
 
-extern "C" void OnInterrupt(int) {
+extern "C" void OnConsoleInterrupt(int) {
   if (std::atomic<bool>* target = interruptTarget.load()) target->store(true);
   static constexpr char kNote[] = "\nBreak requested; Ctrl-C again to quit.\n";
   ssize_t ignored = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
@@ -54,7 +54,7 @@ void UseUtf8Console() {}
 void CatchInterrupt(std::atomic<bool>* target) {
   interruptTarget.store(target);
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = OnConsoleInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;  // the second Ctrl-C takes the default way out
   sigaction(SIGINT, &action, nullptr);
