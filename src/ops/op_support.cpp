@@ -43,7 +43,6 @@ std::size_t ReplyDataRoom(const LinkState& state) {
 
 BlockRunEnd SendDataBlocks(Session& session, CommandBlock& block, std::span<const std::uint8_t> data,
                            const BlockRunOptions& options) {
-  constexpr std::size_t kBreakInterval = 65536;
   std::uint32_t blockNumber = 1;
   std::size_t count = 0;
   for (std::size_t taken = 1; taken <= data.size(); ++taken) {
@@ -57,10 +56,11 @@ BlockRunEnd SendDataBlocks(Session& session, CommandBlock& block, std::span<cons
       ++blockNumber;
       if (session.link.SendCommand(block) != 0) return BlockRunEnd::SendFailed;
       count = 0;
-    }
-    if (options.breakEvery64KiB && taken % kBreakInterval == 0) {
-      session.host.ProcessEvents();
-      if (session.host.TakeBreakRequest()) return BlockRunEnd::Break;
+      // Once the last block has gone there is nothing left to stop.
+      if (options.breakAfterEachBlock && taken < data.size()) {
+        session.host.ProcessEvents();
+        if (session.host.TakeBreakRequest()) return BlockRunEnd::Break;
+      }
     }
   }
   return BlockRunEnd::Done;

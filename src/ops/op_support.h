@@ -67,8 +67,9 @@ enum class BlockRunEnd { Done, SendFailed, Break };
 
 struct BlockRunOptions {
   std::size_t blockSize = 24;
-  // Voice upload: every 65 536 bytes taken, let the window run and honour Break.
-  bool breakEvery64KiB = false;
+  // Voice upload: after each block but the last, let the window run and
+  // honour Break, so a click acts within one block on either link.
+  bool breakAfterEachBlock = false;
 };
 
 // Sends data as DataBlock commands numbered from 1, filling the data area of

@@ -1,4 +1,4 @@
-// The voice image: upload with Break every 65 536 bytes, the unit's own CRC
+// The voice image: upload with Break after every block, the unit's own CRC
 // check of what it stored, and its voice information.
 #include <chrono>
 #include <cstdio>
@@ -107,6 +107,8 @@ OpResult UploadVoice(Session& session, const std::string& path) {
 
   bool accepted = false;
   if (!SendVoiceImage(session, session.UploadImage, &accepted)) return OpResult{kOpFailed, std::nullopt};
+  // A Break that came too late to stop the blocks must not cancel the check.
+  host.TakeBreakRequest();
   const int checked = CheckVoiceCrcInDevice(session);
   LogUploadEnd(host, started);
   return OpResult{accepted && checked == kOpOk ? kOpOk : kOpFailed, std::nullopt};

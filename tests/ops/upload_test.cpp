@@ -408,8 +408,10 @@ TEST_F(UploadTest, BreakEndsAVoiceCheckThatNeverFinishes) {
               ElementsAre("Check VCRC32 ....", "Проверка CRC голоса прервана пользователем (Break)."));
 }
 
-TEST_F(UploadTest, BreakDuringVoiceUploadTakesEffectAtNext64KiBBoundary) {
-  Open(false);
+class VoiceBreakTest : public UploadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VoiceBreakTest, BreakDuringVoiceUploadStopsAfterTheBlockInFlight) {
+  Open(GetParam());
   const Bytes file = test::MakeVoiceFile("BIG", 100000);
   onCommand = [this](const CommandBlock& command) {
     if (command[0] == 0x00 && GetLe32(&command[1]) == 100) host.RequestBreak();
@@ -417,11 +419,37 @@ TEST_F(UploadTest, BreakDuringVoiceUploadTakesEffectAtNext64KiBBoundary) {
   const OpResult result = UploadVoice(*session, WriteFile("big.bin", file));
   EXPECT_EQ(result.status, kOpFailed) << "the unit did not get the whole image";
   const std::vector<SentBlock> blocks = Blocks();
-  ASSERT_EQ(blocks.size(), 65536u / 56u);  // 1170 whole blocks; the 16 bytes gathered after them are dropped
-  EXPECT_EQ(blocks.back(), (SentBlock{1170, 56}));
+  ASSERT_EQ(blocks.size(), 100u);
+  EXPECT_EQ(blocks.back(), (SentBlock{100, GetParam() ? 24u : 56u}));
   const std::vector<std::uint8_t> codes = Codes();
   EXPECT_THAT(std::vector<std::uint8_t>(codes.end() - 3, codes.end()), ElementsAre(0x10, 0x13, 0x14));
   EXPECT_EQ(host.Lines().back().find(" Прошло времени "), 8u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, VoiceBreakTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& link) { return link.param ? "Radio" : "Usb"; });
+
+TEST_F(UploadTest, BreakPendingAfterTheLastBlockLeavesTheCheckToFinish) {
+  Open(false);
+  const Bytes file = test::MakeVoiceFile("LATE", 110);  // three blocks
+  onCommand = [this](const CommandBlock& command) {
+    if (command[0] == 0x00 && GetLe32(&command[1]) == 3) host.RequestBreak();
+  };
+  EXPECT_TRUE(UploadVoice(*session, WriteFile("v.bin", file)).ok()) << host.Transcript();
+  EXPECT_TRUE(host.HasLine("VCRC32 OK"));
+  EXPECT_FALSE(host.HasLine("Проверка CRC голоса прервана пользователем (Break)."));
+}
+
+TEST_F(UploadTest, BreakDuringTheCheckAfterAnUploadEndsIt) {
+  Open(false);
+  pollStatuses = {1};
+  pollForever = true;
+  int polls = 0;
+  onCommand = [&](const CommandBlock& command) {
+    if (command[0] == 0x14 && ++polls == 2) host.RequestBreak();
+  };
+  EXPECT_EQ(UploadVoice(*session, WriteFile("v.bin", test::MakeVoiceFile("V", 110))).status, kOpFailed);
+  EXPECT_TRUE(host.HasLine("Проверка CRC голоса прервана пользователем (Break)."));
 }
 
 TEST_F(UploadTest, DamagedVoiceFileSendsNothing) {
