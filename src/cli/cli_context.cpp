@@ -196,8 +196,14 @@ bool ConnectInMode(Session& session, const GlobalOptions& options, UnitMode need
 }
 
 void EndCommand(Session& session) {
+  // Leaving radio is a courtesy: the unit drops the pairing on its own
+  // timeout, so a few tries (about a second) and no error banner.
+  constexpr int kLeaveRadioAttempts = 5;
   const LinkState& state = session.link.State();
-  if (state.RadioMode && state.RadioConnected && session.link.HidLink1().Active()) LeaveRadio(session.link);
+  if (!state.RadioMode || !state.RadioConnected || !session.link.HidLink1().Active()) return;
+  if (!LeaveRadioQuietly(session.link, kLeaveRadioAttempts)) {
+    std::cerr << "t4700: the unit did not confirm leaving radio; it may stay paired until its own timeout\n";
+  }
 }
 
 int ExitStatusOf(int operationResult) { return operationResult == 0 ? 0 : 1; }

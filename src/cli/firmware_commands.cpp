@@ -2,6 +2,8 @@
 // upload, the unit's voice check and its voice information.
 #include <CLI/CLI.hpp>
 
+#include <chrono>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -54,7 +56,16 @@ int UploadFirmwareCommand(const GlobalOptions& options, const std::string& file)
   return ExitStatusOf(*context, result);
 }
 
-int UploadVoiceCommand(const GlobalOptions& options, const std::string& file) {
+constexpr int kDefaultCheckTimeoutSeconds = 300;
+
+// The one line of a voice check that gave up at its bound.
+void ReportCheckTimeout(const Session& session, const char* command, std::chrono::seconds timeout) {
+  if (!session.VoiceCheckTimedOut) return;
+  std::cerr << "t4700: " << command << ": the unit's voice check did not finish within " << timeout.count()
+            << " s\n";
+}
+
+int UploadVoiceCommand(const GlobalOptions& options, const std::string& file, std::chrono::seconds checkTimeout) {
   int status = kExitOk;
   std::unique_ptr<CommandContext> context = Connected(options, UnitMode::Config, "upload-voice", &status);
   if (!context) return status;
@@ -64,18 +75,22 @@ int UploadVoiceCommand(const GlobalOptions& options, const std::string& file) {
       "check-voice tells",
       &context->session.EndUploadSent};
   ScopedInterruptNote interruptNote(note);
-  context->host.CatchInterrupt();  // Ctrl-C: Break at the next 64 KiB of the file, or during the check
+  context->host.CatchInterrupt();  // Ctrl-C: Break after the block in flight, or during the check
+  context->session.VoiceCheckTimeout = checkTimeout;
   const OpResult result = UploadVoice(context->session, file);
+  ReportCheckTimeout(context->session, "upload-voice", checkTimeout);
   EndCommand(context->session);
   return ExitStatusOf(*context, result);
 }
 
-int CheckVoiceCommand(const GlobalOptions& options) {
+int CheckVoiceCommand(const GlobalOptions& options, std::chrono::seconds checkTimeout) {
   int status = kExitOk;
   std::unique_ptr<CommandContext> context = Connected(options, UnitMode::Config, "check-voice", &status);
   if (!context) return status;
   context->host.CatchInterrupt();  // Ctrl-C ends a check that never finishes
+  context->session.VoiceCheckTimeout = checkTimeout;
   const int result = CheckVoiceCrc(context->session);
+  ReportCheckTimeout(context->session, "check-voice", checkTimeout);
   EndCommand(context->session);
   return ExitStatusOf(result);
 }
@@ -104,14 +119,27 @@ void AddFirmwareCommands(CLI::App& app, GlobalOptions& options, int* exitStatus)
       [&options, exitStatus, firmware] { *exitStatus = UploadFirmwareCommand(options, *firmware); });
 
   auto voice = std::make_shared<std::string>();
+  auto checkTimeout = std::make_shared<int>(kDefaultCheckTimeoutSeconds);
+  const auto addCheckTimeout = [checkTimeout](CLI::App* command) {
+    command->add_option("--check-timeout", *checkTimeout, "Give up on the unit's voice check after S seconds")
+        ->type_name("S")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+  };
   CLI::App* uploadVoice = app.add_subcommand(
       "upload-voice", "Check a .bin voice image, upload it and let the unit check it (Ctrl-C: Break)");
   uploadVoice->add_option("file", *voice, "The voice image")->required()->type_name("F.bin");
-  uploadVoice->callback([&options, exitStatus, voice] { *exitStatus = UploadVoiceCommand(options, *voice); });
+  addCheckTimeout(uploadVoice);
+  uploadVoice->callback([&options, exitStatus, voice, checkTimeout] {
+    *exitStatus = UploadVoiceCommand(options, *voice, std::chrono::seconds(*checkTimeout));
+  });
 
   CLI::App* checkVoice =
       app.add_subcommand("check-voice", "Let the unit check the CRC-32 of its voice image (Ctrl-C: Break)");
-  checkVoice->callback([&options, exitStatus] { *exitStatus = CheckVoiceCommand(options); });
+  addCheckTimeout(checkVoice);
+  checkVoice->callback([&options, exitStatus, checkTimeout] {
+    *exitStatus = CheckVoiceCommand(options, std::chrono::seconds(*checkTimeout));
+  });
 
   CLI::App* voiceInfo =
       app.add_subcommand("voice-info", "Show the name, length, CRC-32 and flash id of the unit's voice image");

@@ -199,6 +199,13 @@ void LeaveRadio(DeviceLink& link) {
   link.host().EnableMenus(false);
 }
 
+bool LeaveRadioQuietly(DeviceLink& link, int attempts) {
+  StopKeepAlive(link);
+  const bool delivered = link.SendCommandQuietly(Command(kCommandLeaveRadio), attempts) == 0;
+  link.host().EnableMenus(false);
+  return delivered;
+}
+
 void StopKeepAlive(DeviceLink& link) { link.host().SetTimerActive(TimerId::KeepAlive, false); }
 
 void ResumeKeepAlive(DeviceLink& link) {

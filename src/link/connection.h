@@ -23,6 +23,8 @@ bool ConnectRadio(DeviceLink& link);       // MenuConnectPodmenuQRTClick
 bool ConnectUsb(DeviceLink& link);         // MenuConnectPodmenuUSBClick
 bool StartMonitoring(DeviceLink& link, std::uint8_t msgChannel);  // MenuConnectPodmenuMonitoringMsgClick
 void LeaveRadio(DeviceLink& link);         // MenuConnectPodmenuQRTExitClick
+// LeaveRadio with a short bound and no error lines; true when acknowledged.
+bool LeaveRadioQuietly(DeviceLink& link, int attempts);
 
 void StopKeepAlive(DeviceLink& link);
 void ResumeKeepAlive(DeviceLink& link);

@@ -126,6 +126,20 @@ int DeviceLink::SendCommandUsb(const CommandBlock& block) {
 }
 
 int DeviceLink::SendCommandRadio(const CommandBlock& block) {
+  if (SendCommandRadioWithin(block, kSendAttempts)) return 0;
+  host_.Log(kNoAckLine);
+  host_.Log(std::string(87, '*'));
+  host_.Log("");
+  return 1;
+}
+
+int DeviceLink::SendCommandQuietly(const CommandBlock& block, int attempts) {
+  lastCommandCode_ = block[0];
+  if (!state_.RadioMode.load()) return SendCommandUsb(block);
+  return SendCommandRadioWithin(block, attempts) ? 0 : 1;
+}
+
+bool DeviceLink::SendCommandRadioWithin(const CommandBlock& block, int attempts) {
   ModemChipEnable(false);
   ModemWriteRegister(kConfig, kConfigTransmit);
   ModemWriteRegister(kStatus, kStatusClearFlags);
@@ -143,13 +157,13 @@ int DeviceLink::SendCommandRadio(const CommandBlock& block) {
   hidLink_.Write(reportBuffer_.data(), reportBuffer_.size());
   PulseChipEnable();
 
-  host_.SetProgressRange(ProgressBarId::Radio, 0, kSendAttempts);
+  host_.SetProgressRange(ProgressBarId::Radio, 0, attempts);
   host_.SetProgressPosition(ProgressBarId::Radio, 0);
   host_.SetChannelCaption(std::to_string(state_.RadioChannel));
   ClearRadioStatus();
 
   // A modem that went away ends the attempts at once instead of after all of them.
-  for (int attempt = 0; attempt < kSendAttempts && hidLink_.Active(); ++attempt) {
+  for (int attempt = 0; attempt < attempts && hidLink_.Active(); ++attempt) {
     ModemRequestStatus();
     for (int pass = 0; pass < kStatusPasses && hidLink_.Active(); ++pass) {
       host_.Pause(kStatusPassPause);
@@ -160,7 +174,7 @@ int DeviceLink::SendCommandRadio(const CommandBlock& block) {
         ModemRequestStatus();
       }
     }
-    if ((state_.RadioStatus.load(std::memory_order_acquire) & kStatusSent) != 0) return 0;
+    if ((state_.RadioStatus.load(std::memory_order_acquire) & kStatusSent) != 0) return true;
 
     // Not acknowledged: try the other channel.
     ModemChipEnable(false);
@@ -175,11 +189,7 @@ int DeviceLink::SendCommandRadio(const CommandBlock& block) {
     ClearRadioStatus();
     host_.SetProgressPosition(ProgressBarId::Radio, host_.ProgressPosition(ProgressBarId::Radio) + 1);
   }
-
-  host_.Log(kNoAckLine);
-  host_.Log(std::string(87, '*'));
-  host_.Log("");
-  return 1;
+  return false;
 }
 
 // ---- waiting for the reply -----------------------------------------------

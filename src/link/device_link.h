@@ -29,6 +29,10 @@ class DeviceLink {
   // 0 = sent (over radio: acknowledged by the unit's transceiver), 1 = not
   // delivered (logged). Over USB a report the device did not take counts as not delivered.
   int SendCommand(const CommandBlock& block);
+  // For a send that is a courtesy rather than part of an operation: over
+  // radio at most attempts tries and no error lines (the caller says what
+  // the failure means). Over USB the same as SendCommand.
+  int SendCommandQuietly(const CommandBlock& block, int attempts);
   // 0 = a reply is in ReplyBuffer, 1 = no reply (logged). Over USB a failed
   // fetch is no reply: ReplyBuffer keeps what it held.
   int WaitReply();
@@ -58,6 +62,7 @@ class DeviceLink {
  private:
   int SendCommandUsb(const CommandBlock& block);
   int SendCommandRadio(const CommandBlock& block);
+  bool SendCommandRadioWithin(const CommandBlock& block, int attempts);
   int WaitReplyUsb();
   int WaitReplyRadio();
   bool ModemWrite(ModemKind kind, std::uint8_t byte2, const std::uint8_t* data, std::uint8_t count);

@@ -2,8 +2,10 @@
 // The program-wide state of one run: link, buffers, records, file names.
 // One object; tests make as many as they like.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,12 @@ struct Session {
   // what was sent; cleared when the transfer's blocks start. Atomic: the
   // command line's signal handler reads it to say what an interruption left.
   std::atomic<bool> EndUploadSent{false};
+
+  // The command line's bound on the unit's voice check (the window has Break
+  // instead): unset = poll until the unit answers. VoiceCheckTimedOut is set
+  // when a check gave up at the bound.
+  std::optional<std::chrono::seconds> VoiceCheckTimeout;
+  bool VoiceCheckTimedOut = false;
 
   // Set while a device operation runs: its waits let the window process
   // events, so a second device command must not start inside the first.

@@ -60,10 +60,16 @@ int CheckVoiceCrcInDevice(Session& session) {
   Host& host = session.host;
   const ReplyBufferType& reply = link.ReplyBuffer();
   host.Log("Check VCRC32 .");
+  session.VoiceCheckTimedOut = false;
   CommandBlock request{};
   request[0] = kStartVoiceCrcCheck;
   if (link.SendCommand(request) != 0) return kOpFailed;
+  const auto checkStarted = host.SteadyNow();
   do {
+    if (session.VoiceCheckTimeout && host.SteadyNow() - checkStarted >= *session.VoiceCheckTimeout) {
+      session.VoiceCheckTimedOut = true;
+      return kOpFailed;
+    }
     host.Pause(kVoiceCheckPollInterval);
     host.ProcessEvents();
     // A unit that keeps answering "still running" would be polled forever.

@@ -82,6 +82,8 @@ const std::vector<KnobDesc>& Knobs() {
        [](SimOptions& o, std::uint64_t v, auto) { o.faults.paceMs = static_cast<unsigned>(v); }},
       {"voice-check-never-ends", ValueKind::None, "the unit's voice check answers \"running\" forever",
        [](SimOptions& o, auto, auto) { o.faults.voiceCheckNeverEnds = true; }},
+      {"leave-unheard", ValueKind::None, "the leave-radio command never reaches the unit (it stays paired)",
+       [](SimOptions& o, auto, auto) { o.faults.leaveUnheard = true; }},
       {"store-wrong", ValueKind::None, "a table write is accepted, but the unit keeps its first byte changed",
        [](SimOptions& o, auto, auto) { o.faults.storeWrong = true; }},
   };

@@ -28,6 +28,7 @@ struct FaultKnobs {
   std::uint64_t unplugAfterReports = 0;  // > 0: a device disappears after that many reports
   unsigned paceMs = 0;      // each report takes this long (1 = full-speed USB interrupt pacing)
   bool voiceCheckNeverEnds = false;      // the voice check answers "still running" forever
+  bool leaveUnheard = false;  // the leave-radio command (0x7F) never reaches the unit
   bool storeWrong = false;  // a table write is accepted (0x90, 0), but the unit keeps byte 0 changed
 
   // Chance of loss on a channel.

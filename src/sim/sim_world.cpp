@@ -396,7 +396,8 @@ bool SimWorld::Transmit(std::uint8_t channel, const RadioAddress& address, const
   // and still takes a new connect on the pairing address.
   const bool addressed = onPairing || (unit.Paired() && address == unit.OwnAddress());
   if (!channelHeard || !addressed) return false;
-  if (random_.Chance(faults_.LossOn(channel))) {
+  const bool leaveLost = faults_.leaveUnheard && !payload.empty() && payload[0] == 0x7F;
+  if (leaveLost || random_.Chance(faults_.LossOn(channel))) {
     ++counters_.radioLost;
     return false;
   }

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "support/cli_run.h"
+#include "support/firmware_fixtures.h"
 
 namespace t4700::cli {
 namespace {
@@ -53,6 +54,29 @@ TEST_F(DeviceCommandsTest, InfoOverUsbAndRadio) {
   test::CliResult missing = RunCli(With("--simulate=no-unit", {"info"}));
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "T-4700 Not Found !\n");
+}
+
+TEST_F(DeviceCommandsTest, UnacknowledgedLeaveRadioAfterASuccessIsOneQuietLine) {
+  const test::CliResult radio = RunCli(With("--simulate=leave-unheard", {"--radio", "info"}));
+  EXPECT_EQ(radio.status, 0) << "the operation succeeded";
+  EXPECT_EQ(radio.out, std::string("USBQRT-3 found\nCONNECT OK\n") + kInfoLine) << "no connection error banner";
+  EXPECT_EQ(radio.err, "t4700: the unit did not confirm leaving radio; it may stay paired until its own timeout\n");
+}
+
+// A unit whose check never finishes; the bound of 0 s gives up at the first look.
+TEST_F(DeviceCommandsTest, VoiceCheckGivesUpAtItsTimeoutWithOneLine) {
+  const fs::path image = folder_ / "v.bin";
+  const std::vector<std::uint8_t> voice = test::MakeVoiceFile("V1", 110);
+  std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(voice.data()),
+                                               static_cast<std::streamsize>(voice.size()));
+  const std::vector<std::vector<std::string>> commands{{"check-voice"}, {"upload-voice", image.string()}};
+  for (std::vector<std::string> command : commands) {
+    SCOPED_TRACE(command[0]);
+    command.insert(command.begin() + 1, {"--check-timeout", "0"});
+    const test::CliResult result = RunCli(With("--simulate=voice-check-never-ends", command));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "t4700: " + command[0] + ": the unit's voice check did not finish within 0 s\n");
+  }
 }
 
 TEST_F(DeviceCommandsTest, CalibrateSendsTheValueAndReportsTheUnitsVerdict) {

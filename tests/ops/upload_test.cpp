@@ -440,6 +440,19 @@ TEST_F(UploadTest, BreakPendingAfterTheLastBlockLeavesTheCheckToFinish) {
   EXPECT_FALSE(host.HasLine("Проверка CRC голоса прервана пользователем (Break)."));
 }
 
+TEST_F(UploadTest, VoiceCheckGivesUpAtItsBoundCountedOnTheHostsClock) {
+  Open(false);
+  pollStatuses = {1};
+  pollForever = true;
+  session->VoiceCheckTimeout = std::chrono::seconds(10);
+  EXPECT_EQ(CheckVoiceCrc(*session), kOpFailed);
+  EXPECT_TRUE(session->VoiceCheckTimedOut);
+  EXPECT_GE(host.PausedTotal(), std::chrono::seconds(10));
+  EXPECT_LT(host.PausedTotal(), std::chrono::milliseconds(10500));
+  // One dot for the start and one per poll: twenty polls of 500 ms.
+  EXPECT_THAT(host.Lines(), ElementsAre("Check VCRC32 ....................."));
+}
+
 TEST_F(UploadTest, BreakDuringTheCheckAfterAnUploadEndsIt) {
   Open(false);
   pollStatuses = {1};
