@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -244,6 +245,28 @@ TEST_F(TableFileCommandsTest, DiffOfUnreadableFilesIsAnError) {
   EXPECT_EQ(Run({"diff", fileA, wrongSize}).status, kExitUsage);
   EXPECT_EQ(Run({"diff", fileA, (folder_ / "missing.nld").string()}).status, kExitUsage);
   EXPECT_EQ(Run({"diff", "--table2", wrongSize, wrongSize}).status, kExitOk);
+}
+
+// Every caption, page and value text of both tables in one listing, so that a
+// changed caption or item name shows as a diff of a file under tests/. To
+// change it on purpose: T4700_REGENERATE_GOLDEN=1 build/tests/cli_tests
+// --gtest_filter='*GoldenListing*', then review the diff.
+TEST_F(TableFileCommandsTest, ShowOfBothTablesMatchesTheGoldenListing) {
+  const StructProgrammTableType sample = Sample();
+  StructProgrammTable2Type table2;
+  for (std::size_t i = 0; i < table2.bytes.size(); ++i) table2.bytes[i] = static_cast<std::uint8_t>(i * 7);
+  const CommandResult first = Run({"show", Write("golden.nld", sample.bytes)});
+  const CommandResult second = Run({"show", "--table2", Write("golden2.bin", table2.bytes)});
+  ASSERT_EQ(first.status, kExitOk) << first.err;
+  ASSERT_EQ(second.status, kExitOk) << second.err;
+  const std::string listing = "# t4700 table show\n" + first.out + "# t4700 table show --table2\n" + second.out;
+  const fs::path golden = fs::path(T4700_SOURCE_DIR) / "tests/cli/golden/table_show.txt";
+  if (std::getenv("T4700_REGENERATE_GOLDEN") != nullptr) {
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(golden, listing, error)) << error;
+  }
+  const Bytes expected = Read(golden.string());
+  EXPECT_EQ(listing, std::string(expected.begin(), expected.end()));
 }
 
 }  // namespace
