@@ -107,6 +107,22 @@ TEST_F(RadioSendTest, FirstAttemptAcknowledged) {
   EXPECT_TRUE(host.Lines().empty());
 }
 
+// A second attempt repeats the set-up on the other channel in the unit's own
+// order: RF_CH comes before STATUS clear and the flushes, unlike the first.
+TEST_F(RadioSendTest, SecondAttemptRepeatsTheSetUpOnTheOtherChannel) {
+  OpenRadio();
+  modem.Statuses = {0x10};  // the first attempt reaches its retry limit
+  const CommandBlock block = Block(0x22, 0x10);
+  ASSERT_EQ(link->SendCommand(block), 0);
+
+  const std::string payload = "A0:" + Hex(block.data(), 32);
+  EXPECT_EQ(DescribeModemReports(hid.Writes()),
+            (std::vector<std::string>{"CE0", "20:0E", "27:70", "E1:", "E2:", "PRE", "25:37", payload, "CE1", "CE0",
+                                      "STATUS?", "CE0", "25:75", "27:70", "E1:", "E2:", "PRE", payload, "CE1", "CE0",
+                                      "STATUS?"}));
+  EXPECT_EQ(link->State().RadioChannel, 117u);
+}
+
 TEST_F(RadioSendTest, RetryLimitSwitchesChannelAtOnce) {
   struct Case {
     int failures;
