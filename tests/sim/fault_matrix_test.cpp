@@ -202,7 +202,7 @@ bool IsWholeLogFile(const Bytes& bytes) {
 
 struct Trial;
 
-struct OperationSpec {
+struct OperationCase {
   const char* name = "";
   std::vector<Link> links;
   bool bootMode = false;   // the unit must run its boot loader
@@ -315,98 +315,98 @@ Bytes UnitTable(Trial& run, TableKind table) {
   return table == TableKind::TProg ? memory.tprog : memory.tprog2;
 }
 
-OperationSpec Op(const char* name, std::vector<Link> links) {
-  OperationSpec spec;
-  spec.name = name;
-  spec.links = std::move(links);
-  return spec;
+OperationCase Op(const char* name, std::vector<Link> links) {
+  OperationCase opCase;
+  opCase.name = name;
+  opCase.links = std::move(links);
+  return opCase;
 }
 
-OperationSpec ReadTableSpec(const char* name, TableKind table) {
-  OperationSpec spec = Op(name, {Link::Usb, Link::Radio});
-  spec.operate = [table](Trial& run) { return Status(ReadTable(*run.session, table)); };
-  spec.verifySuccess = [table](Trial& run) {
+OperationCase ReadTableSpec(const char* name, TableKind table) {
+  OperationCase opCase = Op(name, {Link::Usb, Link::Radio});
+  opCase.operate = [table](Trial& run) { return Status(ReadTable(*run.session, table)); };
+  opCase.verifySuccess = [table](Trial& run) {
     return Same(RecordBytes(run, table) == UnitTable(run, table), "the record is not the unit's table");
   };
-  return spec;
+  return opCase;
 }
 
-OperationSpec WriteTableSpec(const char* name, TableKind table) {
-  OperationSpec spec = Op(name, {Link::Usb, Link::Radio});
-  spec.prepare = [table](Trial& run) {
+OperationCase WriteTableSpec(const char* name, TableKind table) {
+  OperationCase opCase = Op(name, {Link::Usb, Link::Radio});
+  opCase.prepare = [table](Trial& run) {
     ASSERT_EQ(ReadTable(*run.session, table), kOpOk) << run.host.Transcript();
     const std::span<std::uint8_t> record = table == TableKind::TProg ? std::span<std::uint8_t>(run.session->TProg.bytes)
                                                                       : std::span<std::uint8_t>(run.session->TProg2.bytes);
     record[10] ^= 0x5A;  // the installer's change
   };
-  spec.operate = [table](Trial& run) { return Status(WriteTable(*run.session, table)); };
-  spec.verifySuccess = [table](Trial& run) {
+  opCase.operate = [table](Trial& run) { return Status(WriteTable(*run.session, table)); };
+  opCase.verifySuccess = [table](Trial& run) {
     return Same(UnitTable(run, table) == RecordBytes(run, table), "the unit does not hold the table written");
   };
-  return spec;
+  return opCase;
 }
 
-std::vector<OperationSpec> Operations() {
-  std::vector<OperationSpec> ops;
+std::vector<OperationCase> Operations() {
+  std::vector<OperationCase> ops;
   {
-    OperationSpec spec = Op("connect-usb", {Link::Usb});
-    spec.connects = true;
-    spec.operate = [](Trial& run) { return Status(ConnectUsb(run.session->link) ? kOpOk : kOpFailed); };
-    spec.verifySuccess = [](Trial& run) { return Same(run.session->link.State().UsbConnected, "not connected"); };
-    ops.push_back(spec);
+    OperationCase opCase = Op("connect-usb", {Link::Usb});
+    opCase.connects = true;
+    opCase.operate = [](Trial& run) { return Status(ConnectUsb(run.session->link) ? kOpOk : kOpFailed); };
+    opCase.verifySuccess = [](Trial& run) { return Same(run.session->link.State().UsbConnected, "not connected"); };
+    ops.push_back(opCase);
   }
   {
-    OperationSpec spec = Op("connect-radio", {Link::Radio});
-    spec.connects = true;
-    spec.operate = [](Trial& run) { return Status(ConnectRadio(run.session->link) ? kOpOk : kOpFailed); };
-    spec.verifySuccess = [](Trial& run) {
+    OperationCase opCase = Op("connect-radio", {Link::Radio});
+    opCase.connects = true;
+    opCase.operate = [](Trial& run) { return Status(ConnectRadio(run.session->link) ? kOpOk : kOpFailed); };
+    opCase.verifySuccess = [](Trial& run) {
       return Same(run.session->link.State().RadioConnected && run.world->UnitPaired(), "not paired");
     };
-    ops.push_back(spec);
+    ops.push_back(opCase);
   }
   {
-    OperationSpec spec = Op("info", {Link::Usb, Link::Radio});
-    spec.operate = [](Trial& run) { return Status(DeviceInfo(*run.session)); };
-    spec.verifySuccess = [](Trial& run) { return Same(run.session->link.State().ConfigMode, "no mode shown"); };
-    ops.push_back(spec);
+    OperationCase opCase = Op("info", {Link::Usb, Link::Radio});
+    opCase.operate = [](Trial& run) { return Status(DeviceInfo(*run.session)); };
+    opCase.verifySuccess = [](Trial& run) { return Same(run.session->link.State().ConfigMode, "no mode shown"); };
+    ops.push_back(opCase);
   }
   ops.push_back(ReadTableSpec("read-tprog", TableKind::TProg));
   ops.push_back(ReadTableSpec("read-tprog2", TableKind::TProg2));
   ops.push_back(WriteTableSpec("write-tprog", TableKind::TProg));
   ops.push_back(WriteTableSpec("write-tprog2", TableKind::TProg2));
   {
-    OperationSpec spec = Op("factory-values", {Link::Usb, Link::Radio});
-    spec.prepare = [](Trial& run) {
+    OperationCase opCase = Op("factory-values", {Link::Usb, Link::Radio});
+    opCase.prepare = [](Trial& run) {
       sim::UnitMemory memory = run.world->Memory();
       memory.tprog[10] ^= 0x5A;
       run.world->SetMemory(memory);
     };
-    spec.operate = [](Trial& run) { return Status(FactoryDefaults(*run.session)); };
-    spec.verifySuccess = [](Trial& run) {
+    opCase.operate = [](Trial& run) { return Status(FactoryDefaults(*run.session)); };
+    opCase.verifySuccess = [](Trial& run) {
       return Same(run.world->Memory().tprog == sim::FactoryTProg(), "the unit kept its table");
     };
-    ops.push_back(spec);
+    ops.push_back(opCase);
   }
   {
-    OperationSpec spec = Op("reset", {Link::Usb, Link::Radio});
-    spec.operate = [](Trial& run) { return Status(ResetUnit(*run.session)); };
-    spec.verifySuccess = [](Trial& run) {
+    OperationCase opCase = Op("reset", {Link::Usb, Link::Radio});
+    opCase.operate = [](Trial& run) { return Status(ResetUnit(*run.session)); };
+    opCase.verifySuccess = [](Trial& run) {
       return Same(run.world->Counters().restarts > run.restartsBefore, "the unit did not restart");
     };
-    ops.push_back(spec);
+    ops.push_back(opCase);
   }
   {
-    OperationSpec spec = Op("calibrate", {Link::Usb, Link::Radio});
-    spec.operate = [](Trial& run) { return Status(CalibrationUfeed(*run.session, 1250)); };
-    spec.verifySuccess = [](Trial& run) {
+    OperationCase opCase = Op("calibrate", {Link::Usb, Link::Radio});
+    opCase.operate = [](Trial& run) { return Status(CalibrationUfeed(*run.session, 1250)); };
+    opCase.verifySuccess = [](Trial& run) {
       return Same(run.world->Memory().calibration == 1250, "the unit kept its calibration");
     };
-    ops.push_back(spec);
+    ops.push_back(opCase);
   }
   {
-    OperationSpec spec = Op("datalog", {Link::Usb, Link::Radio});
-    spec.operate = [](Trial& run) { return ReadDataLog(*run.session, run.Logs().string()); };
-    spec.verifySuccess = [](Trial& run) {
+    OperationCase opCase = Op("datalog", {Link::Usb, Link::Radio});
+    opCase.operate = [](Trial& run) { return ReadDataLog(*run.session, run.Logs().string()); };
+    opCase.verifySuccess = [](Trial& run) {
       const FileMap logs = FilesIn(run.Logs());
       for (const auto& [name, content] : run.baseline->logs) {
         const auto found = logs.find(name);
@@ -414,42 +414,42 @@ std::vector<OperationSpec> Operations() {
       }
       return std::string();
     };
-    ops.push_back(spec);
+    ops.push_back(opCase);
   }
   {
-    OperationSpec spec = Op("goto-boot", {Link::Usb, Link::Radio});
-    spec.operate = [](Trial& run) { return Status(GotoBoot(*run.session)); };
-    spec.verifySuccess = [](Trial& run) { return Same(run.world->UnitBootMode(), "the unit stayed in its firmware"); };
-    ops.push_back(spec);
+    OperationCase opCase = Op("goto-boot", {Link::Usb, Link::Radio});
+    opCase.operate = [](Trial& run) { return Status(GotoBoot(*run.session)); };
+    opCase.verifySuccess = [](Trial& run) { return Same(run.world->UnitBootMode(), "the unit stayed in its firmware"); };
+    ops.push_back(opCase);
   }
   {
-    OperationSpec spec = Op("firmware-upload", {Link::Usb, Link::Radio});
-    spec.bootMode = true;
-    spec.operate = [](Trial& run) { return UploadFirmware(*run.session, run.In("fw.pld").string()); };
-    spec.verifySuccess = [](Trial& run) {
+    OperationCase opCase = Op("firmware-upload", {Link::Usb, Link::Radio});
+    opCase.bootMode = true;
+    opCase.operate = [](Trial& run) { return UploadFirmware(*run.session, run.In("fw.pld").string()); };
+    opCase.verifySuccess = [](Trial& run) {
       const sim::UnitMemory memory = run.world->Memory();
       return Same(memory.FlashValid() && Bytes(run.package.begin() + 48, run.package.end()) == memory.flash.image,
                   "the flash does not hold the image");
     };
-    ops.push_back(spec);
+    ops.push_back(opCase);
   }
   {
-    OperationSpec spec = Op("voice-upload", {Link::Usb, Link::Radio});
-    spec.operate = [](Trial& run) { return UploadVoice(*run.session, run.In("voice.bin").string()); };
-    spec.verifySuccess = [](Trial& run) {
+    OperationCase opCase = Op("voice-upload", {Link::Usb, Link::Radio});
+    opCase.operate = [](Trial& run) { return UploadVoice(*run.session, run.In("voice.bin").string()); };
+    opCase.verifySuccess = [](Trial& run) {
       return Same(run.world->Memory().voice == run.voiceFile, "the unit does not hold the voice image");
     };
-    ops.push_back(spec);
+    ops.push_back(opCase);
   }
   {
-    OperationSpec spec = Op("voice-check", {Link::Usb, Link::Radio});
-    spec.operate = [](Trial& run) { return Status(CheckVoiceCrc(*run.session)); };
-    ops.push_back(spec);
+    OperationCase opCase = Op("voice-check", {Link::Usb, Link::Radio});
+    opCase.operate = [](Trial& run) { return Status(CheckVoiceCrc(*run.session)); };
+    ops.push_back(opCase);
   }
   {
-    OperationSpec spec = Op("voice-info", {Link::Usb, Link::Radio});
-    spec.operate = [](Trial& run) { return Status(VoiceInfo(*run.session)); };
-    ops.push_back(spec);
+    OperationCase opCase = Op("voice-info", {Link::Usb, Link::Radio});
+    opCase.operate = [](Trial& run) { return Status(VoiceInfo(*run.session)); };
+    ops.push_back(opCase);
   }
   return ops;
 }
@@ -522,13 +522,13 @@ std::vector<FaultSpec> Faults() {
 // ---- the matrix ---------------------------------------------------------
 
 struct Cell {
-  OperationSpec op;
+  OperationCase op;
   FaultSpec fault;
 };
 
 std::vector<Cell> Cells() {
   std::vector<Cell> cells;
-  for (const OperationSpec& op : Operations()) {
+  for (const OperationCase& op : Operations()) {
     for (const FaultSpec& fault : Faults()) cells.push_back({op, fault});
   }
   return cells;
@@ -539,7 +539,7 @@ class FaultMatrix : public ::testing::TestWithParam<Cell> {
   // Starts a run: files in place, connected over link (unless the operation
   // is the connect), prepared; no fault yet.
   void Start(Trial& run, Link link) {
-    const OperationSpec& op = GetParam().op;
+    const OperationCase& op = GetParam().op;
     StartRun(run, link, op.bootMode);
     if (!op.connects) {
       ASSERT_TRUE(Connect(run)) << run.host.Transcript();
@@ -584,7 +584,7 @@ class FaultMatrix : public ::testing::TestWithParam<Cell> {
 
   // One faulted run; returns "" when every check holds, else the first that did not.
   std::string FaultedRun(Link link, const sim::FaultKnobs& knobs, const Baseline& baseline, bool* succeeded) {
-    const OperationSpec& op = GetParam().op;
+    const OperationCase& op = GetParam().op;
     Trial run;
     run.baseline = &baseline;
     Start(run, link);
@@ -666,7 +666,7 @@ class FaultMatrix : public ::testing::TestWithParam<Cell> {
   // The fault is gone and the device plugged in again: a new connect and the
   // same operation must work.
   std::string Recover(Trial& run) {
-    const OperationSpec& op = GetParam().op;
+    const OperationCase& op = GetParam().op;
     run.world->SetFaults(sim::FaultKnobs{});
     run.world->Replug();
     run.host.ClearLines();
