@@ -90,15 +90,26 @@ AppConfig LoadConfig(const std::string& iniPath, const std::string& programFolde
   return config;
 }
 
-ConfigSaveResult SaveConfigValue(const std::string& iniPath, const std::string& key, const std::string& value) {
-  ConfigSaveResult result;
+namespace {
+
+// The ini file as it stands (empty when missing), or nullopt with the read error in *result.
+std::optional<IniFile> IniForUpdate(const std::string& iniPath, ConfigSaveResult& result) {
   std::string error;
   std::optional<IniFile> ini = ReadIni(iniPath, &error);
   if (!error.empty()) {
     result.fileError = FileError{iniPath, error};
-    return result;
+    return std::nullopt;
   }
-  if (!ini) ini = IniFile();
+  return ini ? std::move(ini) : std::optional<IniFile>(IniFile());
+}
+
+}  // namespace
+
+ConfigSaveResult SaveConfigValue(const std::string& iniPath, const std::string& key, const std::string& value) {
+  ConfigSaveResult result;
+  std::optional<IniFile> ini = IniForUpdate(iniPath, result);
+  if (!ini) return result;
+  std::string error;
   ini->WriteString(kConfigSection, key, value);
   if (!WriteFileAtomically(iniPath, std::string_view(ini->Serialize()), error)) {
     result.fileError = FileError{iniPath, error};
@@ -111,13 +122,9 @@ ConfigSaveResult SaveConfigValue(const std::string& iniPath, const std::string& 
 ConfigSaveResult SaveDirForFilesIfChanged(const std::string& iniPath, const std::string& programFolder,
                                           const std::string& dirForFiles) {
   ConfigSaveResult result;
+  std::optional<IniFile> ini = IniForUpdate(iniPath, result);
+  if (!ini) return result;
   std::string error;
-  std::optional<IniFile> ini = ReadIni(iniPath, &error);
-  if (!error.empty()) {
-    result.fileError = FileError{iniPath, error};
-    return result;
-  }
-  if (!ini) ini = IniFile();
   if (ini->ReadString(kConfigSection, kDirForFilesKey, programFolder) == dirForFiles) return result;
   ini->WriteString(kConfigSection, kDirForFilesKey, dirForFiles);
   if (!WriteFileAtomically(iniPath, std::string_view(ini->Serialize()), error)) {
