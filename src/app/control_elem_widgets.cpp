@@ -8,14 +8,13 @@
 #include <limits>
 
 #include "app/editor_look.h"
+#include "app/utf8_text.h"
 
 namespace t4700::gui {
 namespace {
 
 constexpr int kCheckListItemHeight = 13;
 constexpr int kPageRightReserve = 24;  // the scroll bar and frame at the right of a page
-
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Qt's masks for the masked-edit kinds. The hex byte admits hexadecimal
 // digits, so every byte value shows and reads back as it is.

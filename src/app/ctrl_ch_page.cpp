@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/editor_look.h"
+#include "app/utf8_text.h"
 
 namespace t4700::gui {
 namespace {
@@ -12,8 +13,6 @@ constexpr int kItemHeight = 13;
 constexpr int kCheckIndicatorRoom = 30;  // the check box and the gaps around an item's text
 constexpr int kSpinLabelGap = 6;  // between a spin edit's label and the edit
 constexpr int kSpinHeight = 22;   // as the parameter pages' spin edits: the last row ends inside the page
-
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QListWidget* MakeCheckList(QWidget* page, const BlockControlDesc& desc, std::span<const std::string_view> items,
                            std::size_t count) {

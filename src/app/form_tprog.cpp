@@ -6,6 +6,7 @@
 #include "app/editor_buttons.h"
 #include "app/editor_look.h"
 #include "app/main_window.h"
+#include "app/utf8_text.h"
 #include "settings/catalogue.h"
 
 namespace t4700::gui {
@@ -21,8 +22,6 @@ Session* SessionOf(QWidget* owner) {
   auto* main = qobject_cast<TfMain*>(owner);
   return main != nullptr ? &main->session() : nullptr;
 }
-
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 

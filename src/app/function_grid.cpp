@@ -3,11 +3,10 @@
 #include <QHeaderView>
 
 #include "app/editor_look.h"
+#include "app/utf8_text.h"
 
 namespace t4700::gui {
 namespace {
-
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QStringList Titles(std::span<const std::string_view> titles) {
   QStringList list;

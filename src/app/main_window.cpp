@@ -14,6 +14,7 @@
 #include "app/calibration_dialog.h"
 #include "app/form_tprog.h"
 #include "app/form_tprog2.h"
+#include "app/utf8_text.h"
 #include "app/window_font.h"
 #include "link/connection.h"
 #include "ops/config.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int kClientWidth = 694;
 constexpr int kClientHeight = 382;
-
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QFileDialog* MakeFileDialog(QWidget* parent, const char* name, const QString& filter, const QString& suffix,
                             QFileDialog::AcceptMode mode) {

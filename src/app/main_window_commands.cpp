@@ -5,6 +5,7 @@
 
 #include "app/calibration_dialog.h"
 #include "app/main_window.h"
+#include "app/utf8_text.h"
 #include "link/connection.h"
 #include "ops/config.h"
 #include "ops/device_info.h"
@@ -16,8 +17,6 @@ namespace {
 // The waits of an operation let the window run, so a second command could
 // otherwise start inside the first and mix two exchanges on one reply buffer.
 constexpr char kBusyLine[] = "Команда отклонена: дождитесь окончания текущей операции.";
-
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 

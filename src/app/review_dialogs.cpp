@@ -7,12 +7,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/utf8_text.h"
 #include "ops/write_review.h"
 
 namespace t4700::gui {
 namespace {
-
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QLabel* WrappedLabel(const QString& text, const char* name, QWidget* parent) {
   auto* label = new QLabel(text, parent);
