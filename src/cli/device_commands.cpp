@@ -9,6 +9,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/device_command.h"
 #include "cli/device_list.h"
 #include "link/connection.h"
 #include "ops/device_info.h"
@@ -27,21 +28,18 @@ int ListDevices(const GlobalOptions& options) {
 }
 
 int ShowInfo(const GlobalOptions& options) {
-  std::unique_ptr<CommandContext> context = MakeCommandContext(options);
-  if (!context) return kExitUsage;
   // The connect itself asks the unit who it is and shows the answer.
-  const bool answered = ConnectInMode(context->session, options, UnitMode::Any, "info");
+  int status = kExitOk;
+  std::unique_ptr<CommandContext> context = ConnectedContext(options, UnitMode::Any, "info", &status);
+  if (!context) return status;
   EndCommand(context->session);
-  return answered ? kExitOk : kExitFailed;
+  return kExitOk;
 }
 
 int Calibrate(const GlobalOptions& options, long value) {
-  std::unique_ptr<CommandContext> context = MakeCommandContext(options);
-  if (!context) return kExitUsage;
-  if (!ConnectInMode(context->session, options, UnitMode::Config, "calibrate")) {
-    EndCommand(context->session);
-    return kExitFailed;
-  }
+  int status = kExitOk;
+  std::unique_ptr<CommandContext> context = ConnectedContext(options, UnitMode::Config, "calibrate", &status);
+  if (!context) return status;
   const int result = CalibrationUfeed(context->session, value);
   EndCommand(context->session);
   return ExitStatusOf(result);

@@ -9,6 +9,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/device_command.h"
 #include "cli/exit_signals.h"
 #include "cli/op_exit.h"
 #include "ops/operations.h"
@@ -16,26 +17,9 @@
 namespace t4700::cli {
 namespace {
 
-// Connects in the mode the command needs; nullptr (after EndCommand) when the
-// unit did not answer or runs in the other mode.
-std::unique_ptr<CommandContext> Connected(const GlobalOptions& options, UnitMode mode, const char* command,
-                                          int* exitStatus) {
-  std::unique_ptr<CommandContext> context = MakeCommandContext(options);
-  if (!context) {
-    *exitStatus = kExitUsage;
-    return nullptr;
-  }
-  if (!ConnectInMode(context->session, options, mode, command)) {
-    EndCommand(context->session);
-    *exitStatus = kExitFailed;
-    return nullptr;
-  }
-  return context;
-}
-
 int GotoBootCommand(const GlobalOptions& options) {
   int status = kExitOk;
-  std::unique_ptr<CommandContext> context = Connected(options, UnitMode::Config, "goto-boot", &status);
+  std::unique_ptr<CommandContext> context = ConnectedContext(options, UnitMode::Config, "goto-boot", &status);
   if (!context) return status;
   // The unit restarts into its loader: nothing more is sent.
   return ExitStatusOf(GotoBoot(context->session));
@@ -43,7 +27,7 @@ int GotoBootCommand(const GlobalOptions& options) {
 
 int UploadFirmwareCommand(const GlobalOptions& options, const std::string& file) {
   int status = kExitOk;
-  std::unique_ptr<CommandContext> context = Connected(options, UnitMode::Boot, "upload-firmware", &status);
+  std::unique_ptr<CommandContext> context = ConnectedContext(options, UnitMode::Boot, "upload-firmware", &status);
   if (!context) return status;
   const InterruptNote note{
       "upload-firmware interrupted: the unit stays in its boot loader and needs the upload again",
@@ -67,7 +51,7 @@ void ReportCheckTimeout(const Session& session, const char* command, std::chrono
 
 int UploadVoiceCommand(const GlobalOptions& options, const std::string& file, std::chrono::seconds checkTimeout) {
   int status = kExitOk;
-  std::unique_ptr<CommandContext> context = Connected(options, UnitMode::Config, "upload-voice", &status);
+  std::unique_ptr<CommandContext> context = ConnectedContext(options, UnitMode::Config, "upload-voice", &status);
   if (!context) return status;
   const InterruptNote note{
       "upload-voice interrupted: the unit's voice image is incomplete and needs the upload again",
@@ -85,7 +69,7 @@ int UploadVoiceCommand(const GlobalOptions& options, const std::string& file, st
 
 int CheckVoiceCommand(const GlobalOptions& options, std::chrono::seconds checkTimeout) {
   int status = kExitOk;
-  std::unique_ptr<CommandContext> context = Connected(options, UnitMode::Config, "check-voice", &status);
+  std::unique_ptr<CommandContext> context = ConnectedContext(options, UnitMode::Config, "check-voice", &status);
   if (!context) return status;
   context->host.CatchInterrupt();  // Ctrl-C ends a check that never finishes
   context->session.VoiceCheckTimeout = checkTimeout;
@@ -97,7 +81,7 @@ int CheckVoiceCommand(const GlobalOptions& options, std::chrono::seconds checkTi
 
 int VoiceInfoCommand(const GlobalOptions& options) {
   int status = kExitOk;
-  std::unique_ptr<CommandContext> context = Connected(options, UnitMode::Config, "voice-info", &status);
+  std::unique_ptr<CommandContext> context = ConnectedContext(options, UnitMode::Config, "voice-info", &status);
   if (!context) return status;
   const int result = VoiceInfo(context->session);
   EndCommand(context->session);

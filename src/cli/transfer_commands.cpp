@@ -9,6 +9,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/device_command.h"
 #include "cli/exit_signals.h"
 #include "cli/op_exit.h"
 #include "cli/table_write_options.h"
@@ -19,13 +20,10 @@ namespace {
 
 int ReadTableCommand(const GlobalOptions& options, TableKind table, const std::string& outFile) {
   const char* name = table == TableKind::TProg ? "read-table" : "read-table2";
-  std::unique_ptr<CommandContext> context = MakeCommandContext(options);
-  if (!context) return kExitUsage;
+  int status = kExitOk;
+  std::unique_ptr<CommandContext> context = ConnectedContext(options, UnitMode::Config, name, &status);
+  if (!context) return status;
   Session& session = context->session;
-  if (!ConnectInMode(session, options, UnitMode::Config, name)) {
-    EndCommand(session);
-    return kExitFailed;
-  }
   const int result = ReadTable(session, table);
   EndCommand(session);
   if (result != kOpOk || outFile.empty()) return ExitStatusOf(result);
@@ -57,10 +55,7 @@ int WriteTableCommand(const GlobalOptions& options, TableKind table, const std::
   const OpResult loaded = table == TableKind::TProg ? LoadTableFile(session, file, nullptr)
                                                     : LoadTable2File(session, file);
   if (!loaded.ok()) return loaded.fileError ? ExitStatusOf(*context, loaded) : kExitUsage;
-  if (!ConnectInMode(session, options, UnitMode::Config, name)) {
-    EndCommand(session);
-    return kExitFailed;
-  }
+  if (!ConnectContext(*context, options, UnitMode::Config, name)) return kExitFailed;
   if (!PrepareTableWrite(*context, options, writeOptions, table, name)) {
     EndCommand(session);
     return kExitFailed;
@@ -76,35 +71,26 @@ int WriteTableCommand(const GlobalOptions& options, TableKind table, const std::
 }
 
 int FactoryDefaultsCommand(const GlobalOptions& options) {
-  std::unique_ptr<CommandContext> context = MakeCommandContext(options);
-  if (!context) return kExitUsage;
-  if (!ConnectInMode(context->session, options, UnitMode::Config, "factory-defaults")) {
-    EndCommand(context->session);
-    return kExitFailed;
-  }
+  int status = kExitOk;
+  std::unique_ptr<CommandContext> context = ConnectedContext(options, UnitMode::Config, "factory-defaults", &status);
+  if (!context) return status;
   const int result = FactoryDefaults(context->session);
   EndCommand(context->session);
   return ExitStatusOf(result);
 }
 
 int ResetCommand(const GlobalOptions& options) {
-  std::unique_ptr<CommandContext> context = MakeCommandContext(options);
-  if (!context) return kExitUsage;
-  if (!ConnectInMode(context->session, options, UnitMode::Config, "reset")) {
-    EndCommand(context->session);
-    return kExitFailed;
-  }
+  int status = kExitOk;
+  std::unique_ptr<CommandContext> context = ConnectedContext(options, UnitMode::Config, "reset", &status);
+  if (!context) return status;
   // The unit restarts: nothing more is sent, not even the radio farewell.
   return ExitStatusOf(ResetUnit(context->session));
 }
 
 int DataLogCommand(const GlobalOptions& options, const std::string& folder) {
-  std::unique_ptr<CommandContext> context = MakeCommandContext(options);
-  if (!context) return kExitUsage;
-  if (!ConnectInMode(context->session, options, UnitMode::Config, "datalog")) {
-    EndCommand(context->session);
-    return kExitFailed;
-  }
+  int status = kExitOk;
+  std::unique_ptr<CommandContext> context = ConnectedContext(options, UnitMode::Config, "datalog", &status);
+  if (!context) return status;
   context->host.CatchInterrupt();  // Ctrl-C: Break, the files written so far stay
   const OpResult result =
       ReadDataLog(context->session, folder.empty() ? DataLogFolder(ProgramFolder()) : folder);
