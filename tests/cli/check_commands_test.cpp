@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
-#include "ops/file_io.h"
+#include "support/cli_run.h"
 #include "support/firmware_fixtures.h"
+#include "support/temp_folder.h"
 
 namespace t4700::cli {
 namespace {
@@ -15,43 +16,32 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-struct CommandResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-class CheckCommandsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("t4700-check-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const fs::path path = folder_ / name;
-    std::string error;
-    EXPECT_TRUE(WriteFileAtomically(path, bytes, error)) << error;
-    return path.string();
-  }
-
-  static CommandResult RunCommand(const std::string& command, const std::string& file) {
-    const char* argv[] = {"t4700", command.c_str(), file.c_str()};
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int status = t4700::cli::Run(3, argv);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    std::string err = ::testing::internal::GetCapturedStderr();
-    return {status, out, err};
-  }
-
-  fs::path folder_;
-};
+using test::CliResult;
+using test::RunCli;
 
 const std::array<std::uint32_t, 4> kLoaderWords{0x10, 0x20, 0x30, 0x40};
 constexpr char kChecking[] = "Проверка целостности файла...\n";
 constexpr char kDamaged[] = "Проверка целостности файла...\nФайл поврежден.\n";
+
+// A file for a check command and what the check says of it.
+struct FileCase {
+  const char* name;
+  Bytes bytes;
+  int status;
+  std::string out;
+};
+
+class CheckCommandsTest : public test::TempFolderTest {
+ protected:
+  void ExpectChecks(const char* command, std::span<const FileCase> cases) {
+    for (const FileCase& c : cases) {
+      const CliResult result = RunCli({command, Write(c.name, c.bytes)});
+      EXPECT_EQ(result.status, c.status) << c.name;
+      EXPECT_EQ(result.out, c.out) << c.name;
+      EXPECT_EQ(result.err, "") << c.name;
+    }
+  }
+};
 
 TEST_F(CheckCommandsTest, CheckPackage) {
   const Bytes valid = test::MakePldPackage("2.00.1", "T-4700_CFG", kLoaderWords, test::PatternBytes(96));
@@ -59,13 +49,7 @@ TEST_F(CheckCommandsTest, CheckPackage) {
   std::swap_ranges(tampered.begin() + 24, tampered.begin() + 28, tampered.begin() + 28);
   Bytes extended = valid;
   extended.insert(extended.end(), 8, 0xFF);
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    int status;
-    std::string out;
-  };
-  const Case cases[] = {
+  const FileCase cases[] = {
       {"valid.pld", valid, 0,
        std::string(kChecking) + "OK.\nПО версии: 2.00.1   для устройства: T-4700_CFG      \n"},
       {"tampered.pld", tampered, 1, kDamaged},
@@ -73,12 +57,7 @@ TEST_F(CheckCommandsTest, CheckPackage) {
       {"short.pld", Bytes(valid.begin(), valid.begin() + 47), 1, kDamaged},
       {"empty.pld", {}, 1, kDamaged},
   };
-  for (const Case& c : cases) {
-    const CommandResult result = RunCommand("check-package", Write(c.name, c.bytes));
-    EXPECT_EQ(result.status, c.status) << c.name;
-    EXPECT_EQ(result.out, c.out) << c.name;
-    EXPECT_EQ(result.err, "") << c.name;
-  }
+  ExpectChecks("check-package", cases);
 }
 
 TEST_F(CheckCommandsTest, CheckVoiceFile) {
@@ -87,25 +66,14 @@ TEST_F(CheckCommandsTest, CheckVoiceFile) {
   longer.push_back(0);
   Bytes badCrc = valid;
   badCrc[40] ^= 0x10;
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    int status;
-    std::string out;
-  };
-  const Case cases[] = {
+  const FileCase cases[] = {
       {"valid.bin", valid, 0, std::string(kChecking) + "OK.\nВерсия: VOICE-004\n"},
       {"longer.bin", longer, 1, kDamaged},
       {"bad-crc.bin", badCrc, 1, kDamaged},
       {"short.bin", Bytes(15, 0), 1, kDamaged},
       {"empty.bin", {}, 1, kDamaged},
   };
-  for (const Case& c : cases) {
-    const CommandResult result = RunCommand("check-voice-file", Write(c.name, c.bytes));
-    EXPECT_EQ(result.status, c.status) << c.name;
-    EXPECT_EQ(result.out, c.out) << c.name;
-    EXPECT_EQ(result.err, "") << c.name;
-  }
+  ExpectChecks("check-voice-file", cases);
 }
 
 TEST_F(CheckCommandsTest, UnreadableFileGivesOneLineNamingItAndStatus2) {
@@ -122,7 +90,7 @@ TEST_F(CheckCommandsTest, UnreadableFileGivesOneLineNamingItAndStatus2) {
   };
   for (const char* command : {"check-package", "check-voice-file"}) {
     for (const Case& c : cases) {
-      const CommandResult result = RunCommand(command, c.path);
+      const CliResult result = RunCli({command, c.path});
       EXPECT_EQ(result.status, kExitUsage) << command << ' ' << c.path;
       EXPECT_EQ(result.out, "") << command << ' ' << c.path;
       EXPECT_EQ(result.err, c.err) << command << ' ' << c.path;

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <regex>
 
 #include "support/cli_run.h"
 #include "support/firmware_fixtures.h"
+#include "support/temp_folder.h"
 
 namespace t4700::cli {
 namespace {
@@ -16,14 +16,12 @@ using test::RunCli;
 
 const char kInfoLine[] = "Устройство T-4700        SN: 00A1B2C3  ПО версии 01.04.12 boot=0\n";
 
-class DeviceCommandsTest : public ::testing::Test {
+class DeviceCommandsTest : public test::TempFolderTest {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("t4700-device-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder_);
-    ini_ = (folder_ / "t4700-tool.ini").string();
+    TempFolderTest::SetUp();
+    ini_ = In("t4700-tool.ini");
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   // The shared options that keep a test away from the machine's own configuration.
   std::vector<std::string> With(const std::string& simulate, std::vector<std::string> command) {
@@ -32,7 +30,6 @@ class DeviceCommandsTest : public ::testing::Test {
     return args;
   }
 
-  fs::path folder_;
   std::string ini_;
 };
 

@@ -12,7 +12,7 @@
 #include "ops/file_io.h"
 #include "sim/sim_images.h"
 #include "support/cli_run.h"
-#include "support/scripted_unit.h"
+#include "support/temp_folder.h"
 
 namespace t4700::cli {
 namespace {
@@ -26,23 +26,13 @@ int Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-class FileFailuresTest : public ::testing::Test {
+class FileFailuresTest : public test::IniFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = test::FreshTempDir("t4700_cli_files_");
-    ini_ = (folder_ / "t.ini").string();
-    std::ofstream(ini_) << "[PARAM]\n";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // The simulator with an ini of the test's own, so the machine's does not count.
   std::vector<std::string> Sim(std::vector<std::string> args, const std::string& knobs = "") {
     args.insert(args.begin(), {knobs.empty() ? "--simulate" : "--simulate=" + knobs, "--ini", ini_});
     return args;
   }
-
-  fs::path folder_;
-  std::string ini_;
 };
 
 TEST_F(FileFailuresTest, AnythingButARegularFileIsRefusedAsInputBeforeItIsOpened) {

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -24,6 +23,7 @@
 #include "sim/sim_images.h"
 #include "support/cli_run.h"
 #include "support/firmware_fixtures.h"
+#include "support/temp_folder.h"
 #include "support/test_host.h"
 
 namespace t4700 {
@@ -168,26 +168,21 @@ std::string WithoutTraceLine(const std::string& out) {
   return kept;
 }
 
-class GoldenTraceTest : public ::testing::TestWithParam<Scenario> {
+class GoldenTraceTest : public test::TempFolderTest, public ::testing::WithParamInterface<Scenario> {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("t4700-golden-" + std::to_string(std::random_device{}()));
+    TempFolderTest::SetUp();
     for (const char* sub : {"in", "record", "replay"}) fs::create_directories(folder_ / sub);
     WriteInputs();
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   void WriteInputs() {
-    Write("table.nld", test::PatternBytes(716, 3));
-    Write("table2.bin", test::PatternBytes(64, 5));
+    Write("in/table.nld", test::PatternBytes(716, 3));
+    Write("in/table2.bin", test::PatternBytes(64, 5));
     const test::Bytes image = sim::SimFirmwareImage("03.01.00", 80);
     const sim::LoaderWords w = sim::LoaderWordsFor(image);
-    Write("firmware.pld", test::MakePldPackage("03.01.00", "T-4700", {w.word32, w.word36, w.word40, w.word44}, image));
-    Write("voice.bin", sim::SimVoiceFile("RU_v1.00", 48));
-  }
-  void Write(const std::string& name, const test::Bytes& bytes) {
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(folder_ / "in" / name, bytes, error)) << error;
+    Write("in/firmware.pld", test::MakePldPackage("03.01.00", "T-4700", {w.word32, w.word36, w.word40, w.word44}, image));
+    Write("in/voice.bin", sim::SimVoiceFile("RU_v1.00", 48));
   }
 
   std::vector<std::string> CommandArgs(const Scenario& s, const std::string& run) const {
@@ -250,8 +245,6 @@ class GoldenTraceTest : public ::testing::TestWithParam<Scenario> {
     }
     return {stopLine.empty() ? 0 : 1, host.Transcript(), stopLine};
   }
-
-  fs::path folder_;
 };
 
 TEST_P(GoldenTraceTest, RecordsTheGoldenProgramSideAndReplays) {

@@ -17,7 +17,7 @@
 
 #include "sim/sim_images.h"
 #include "support/firmware_fixtures.h"
-#include "support/scripted_unit.h"
+#include "support/temp_folder.h"
 
 namespace t4700::cli {
 namespace {
@@ -66,15 +66,8 @@ class Program {
   Clock::time_point started_;
 };
 
-class InterruptionTest : public ::testing::Test {
+class InterruptionTest : public test::IniFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = test::FreshTempDir("t4700_interrupt_");
-    ini_ = (folder_ / "t.ini").string();
-    std::ofstream(ini_) << "[PARAM]\n";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::vector<std::string> Temporaries() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_)) {
@@ -83,9 +76,6 @@ class InterruptionTest : public ::testing::Test {
     }
     return names;
   }
-
-  fs::path folder_;
-  std::string ini_;
 };
 
 TEST_F(InterruptionTest, SignalsDuringAPacedReadAndSaveLeaveAWholeFileAndNoTemporary) {

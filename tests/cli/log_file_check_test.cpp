@@ -3,32 +3,28 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
-#include "ops/file_io.h"
 #include "sim/sim_images.h"
+#include "support/cli_run.h"
+#include "support/temp_folder.h"
 
 namespace t4700::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LogFileCheckTest, FileCheckLinesReachTheLogFile) {
-  const fs::path folder = fs::temp_directory_path() / ("t4700-logcheck-" + std::to_string(std::random_device{}()));
-  fs::create_directories(folder);
-  std::string error;
-  ASSERT_TRUE(WriteFileAtomically(folder / "v.bin", sim::SimVoiceFile("RU_v1.00", 500), error)) << error;
-  const std::string logFile = (folder / "t.log").string();
-  const std::string voiceFile = (folder / "v.bin").string();
-  const char* argv[] = {"t4700", "--log-file", logFile.c_str(), "check-voice-file", voiceFile.c_str()};
-  ::testing::internal::CaptureStdout();
-  const int status = t4700::cli::Run(5, argv);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, kExitOk) << out;
+using LogFileCheckTest = test::TempFolderTest;
+
+TEST_F(LogFileCheckTest, FileCheckLinesReachTheLogFile) {
+  const std::string voiceFile = Write("v.bin", sim::SimVoiceFile("RU_v1.00", 500));
+  const std::string logFile = In("t.log");
+  const test::CliResult result = test::RunCli({"--log-file", logFile, "check-voice-file", voiceFile});
+  const std::string& out = result.out;
+  EXPECT_EQ(result.status, kExitOk) << out;
 
   std::ifstream in(logFile);
   std::string logged;
@@ -42,12 +38,9 @@ TEST(LogFileCheckTest, FileCheckLinesReachTheLogFile) {
   EXPECT_EQ(logged, out);
   EXPECT_FALSE(out.empty());
 
-  const std::string badLog = (folder / "no" / "t.log").string();
-  const char* badArgv[] = {"t4700", "--log-file", badLog.c_str(), "check-voice-file", voiceFile.c_str()};
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(t4700::cli::Run(5, badArgv), kExitUsage);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("t.log"), std::string::npos);
-  fs::remove_all(folder);
+  const test::CliResult bad = test::RunCli({"--log-file", In(fs::path("no") / "t.log"), "check-voice-file", voiceFile});
+  EXPECT_EQ(bad.status, kExitUsage);
+  EXPECT_NE(bad.err.find("t.log"), std::string::npos);
 }
 
 }  // namespace

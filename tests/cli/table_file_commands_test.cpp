@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,53 +9,23 @@
 #include "cli/commands.h"
 #include "ops/file_io.h"
 #include "settings/tables.h"
+#include "support/cli_run.h"
+#include "support/temp_folder.h"
 
 namespace t4700::cli {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-struct CommandResult {
-  int status;
-  std::string out;
-  std::string err;
-};
+using test::CliResult;
 
 bool Contains(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
 
-class TableFileCommandsTest : public ::testing::Test {
+class TableFileCommandsTest : public test::TempFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("t4700-table-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  std::string Write(const std::string& name, std::span<const std::uint8_t> bytes) {
-    const fs::path path = folder_ / name;
-    std::string error;
-    EXPECT_TRUE(WriteFileAtomically(path, bytes, error)) << error;
-    return path.string();
-  }
-
-  static Bytes Read(const std::string& path) {
-    Bytes bytes;
-    std::string error;
-    EXPECT_TRUE(ReadWholeFile(path, bytes, error)) << error;
-    return bytes;
-  }
-
-  static CommandResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"t4700", "table"});
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int status = t4700::cli::Run(static_cast<int>(argv.size()), argv.data());
-    std::string out = ::testing::internal::GetCapturedStdout();
-    std::string err = ::testing::internal::GetCapturedStderr();
-    return {status, out, err};
+  static CliResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "table");
+    return test::RunCli(args);
   }
 
   // A table with a few values of every sort the listing shows.
@@ -80,14 +49,12 @@ class TableFileCommandsTest : public ::testing::Test {
     record.bytes[535] = 0xEC;            // block 1: -20 degrees
     return record;
   }
-
-  fs::path folder_;
 };
 
 TEST_F(TableFileCommandsTest, ShowListsElementsGridsAndBlocksAsTheEditorShowsThem) {
   const StructProgrammTableType sample = Sample();
   const std::string file = Write("a.nld", sample.bytes);
-  const CommandResult result = Run({"show", file});
+  const CliResult result = Run({"show", file});
   EXPECT_EQ(result.status, kExitOk) << result.err;
   const std::string& out = result.out;
   EXPECT_TRUE(out.starts_with("== Общие настройки ==\n"));
@@ -113,7 +80,7 @@ TEST_F(TableFileCommandsTest, ShowTable2) {
   const std::string vin = "XTA21099";
   std::copy(vin.begin(), vin.end(), record.bytes.begin());
   record.SetU32(18, 150000);
-  const CommandResult result = Run({"show", "--table2", Write("t2.bin", record.bytes)});
+  const CliResult result = Run({"show", "--table2", Write("t2.bin", record.bytes)});
   EXPECT_EQ(result.status, kExitOk) << result.err;
   EXPECT_EQ(result.out,
             "== Настройки сообщений для сервиса ==\n"
@@ -127,7 +94,7 @@ TEST_F(TableFileCommandsTest, ShowTable2) {
 TEST_F(TableFileCommandsTest, SetStoresWhatTheEditorWouldStore) {
   const StructProgrammTableType sample = Sample();
   const std::string file = Write("a.nld", sample.bytes);
-  const CommandResult result =
+  const CliResult result =
       Run({"set", file, "6=off", "91=23:05", "163=12", "164=ab", "193=OUT2,ZTK_K5", "144=300", "142=1", "52=+7 (900) 12"});
   ASSERT_EQ(result.status, kExitOk) << result.err;
   EXPECT_TRUE(Contains(result.out, "6 Разрешать получать Дату Время из GSM сети: off"));
@@ -153,11 +120,11 @@ TEST_F(TableFileCommandsTest, SetListsEveryOtherChangeTheEditorsRulesMade) {
   sample.SetU16(146 + 4, 0xF801);  // inputs row 2: bits 11..15 have no column and are stored as 0
   const std::string original = Write("original.nld", sample.bytes);
   const std::string file = Write("a.nld", sample.bytes);
-  const CommandResult result = Run({"set", file, "6=off"});
+  const CliResult result = Run({"set", file, "6=off"});
   ASSERT_EQ(result.status, kExitOk) << result.err;
 
   // Everything table diff finds but the named element, between "Also changed" and "Written".
-  const CommandResult diff = Run({"diff", original, file});
+  const CliResult diff = Run({"diff", original, file});
   std::string expected = "Also changed by the editor's rules:\n";
   std::istringstream lines(diff.out);
   for (std::string line; std::getline(lines, line);) {
@@ -170,7 +137,7 @@ TEST_F(TableFileCommandsTest, SetListsEveryOtherChangeTheEditorsRulesMade) {
       << result.out;
 
   // A set that the rules leave alone says nothing more.
-  const CommandResult again = Run({"set", file, "6=on"});
+  const CliResult again = Run({"set", file, "6=on"});
   EXPECT_EQ(again.out.find("Also changed"), std::string::npos) << again.out;
 }
 
@@ -188,14 +155,14 @@ TEST_F(TableFileCommandsTest, SetRefusesWhatTheEditorWouldNotTakeAndLeavesTheFil
       {"set", file, "6"},
   };
   for (const auto& args : refused) {
-    const CommandResult result = Run(args);
+    const CliResult result = Run(args);
     EXPECT_EQ(result.status, kExitUsage) << args.back();
     EXPECT_FALSE(result.err.empty()) << args.back();
   }
   EXPECT_EQ(Read(file), Bytes(sample.bytes.begin(), sample.bytes.end()));
 
   const Bytes shortFile(715, 0);
-  const CommandResult wrongSize = Run({"set", Write("short.nld", shortFile), "6=on"});
+  const CliResult wrongSize = Run({"set", Write("short.nld", shortFile), "6=on"});
   EXPECT_EQ(wrongSize.status, kExitUsage);
   EXPECT_NE(wrongSize.err.find("716"), std::string::npos);
 }
@@ -204,7 +171,7 @@ TEST_F(TableFileCommandsTest, SetTable2) {
   StructProgrammTable2Type record;
   for (std::size_t i = 46; i < 64; ++i) record.bytes[i] = static_cast<std::uint8_t>(i);
   const std::string file = Write("t2.bin", record.bytes);
-  const CommandResult result = Run({"set", "--table2", file, "513=150000", "512=ABCDEFGHJKLMNPRSTUVW"});
+  const CliResult result = Run({"set", "--table2", file, "513=150000", "512=ABCDEFGHJKLMNPRSTUVW"});
   ASSERT_EQ(result.status, kExitOk) << result.err;
   StructProgrammTable2Type expected = record;
   const std::string vin = "ABCDEFGHJKLMNPRST";
@@ -224,7 +191,7 @@ TEST_F(TableFileCommandsTest, DiffNamesElementsCellsBlockFieldsAndUnboundBytes) 
   const std::string fileA = Write("a.nld", a.bytes);
   const std::string fileB = Write("b.nld", b.bytes);
 
-  const CommandResult result = Run({"diff", fileA, fileB});
+  const CliResult result = Run({"diff", fileA, fileB});
   EXPECT_EQ(result.status, kExitFailed);
   EXPECT_EQ(result.out,
             "8 Разрешить режим AntiHiJack (глушить без метки): on -> off\n"
@@ -233,7 +200,7 @@ TEST_F(TableFileCommandsTest, DiffNamesElementsCellsBlockFieldsAndUnboundBytes) 
             "byte 97: 0x00 -> 0x02\n"
             "byte 101: 0x00 -> 0x05\n");
 
-  const CommandResult same = Run({"diff", fileA, fileA});
+  const CliResult same = Run({"diff", fileA, fileA});
   EXPECT_EQ(same.status, kExitOk);
   EXPECT_EQ(same.out, "");
 }
@@ -255,8 +222,8 @@ TEST_F(TableFileCommandsTest, ShowOfBothTablesMatchesTheGoldenListing) {
   const StructProgrammTableType sample = Sample();
   StructProgrammTable2Type table2;
   for (std::size_t i = 0; i < table2.bytes.size(); ++i) table2.bytes[i] = static_cast<std::uint8_t>(i * 7);
-  const CommandResult first = Run({"show", Write("golden.nld", sample.bytes)});
-  const CommandResult second = Run({"show", "--table2", Write("golden2.bin", table2.bytes)});
+  const CliResult first = Run({"show", Write("golden.nld", sample.bytes)});
+  const CliResult second = Run({"show", "--table2", Write("golden2.bin", table2.bytes)});
   ASSERT_EQ(first.status, kExitOk) << first.err;
   ASSERT_EQ(second.status, kExitOk) << second.err;
   const std::string listing = "# t4700 table show\n" + first.out + "# t4700 table show --table2\n" + second.out;

@@ -6,13 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "ops/file_io.h"
+#include "support/cli_run.h"
+#include "support/temp_folder.h"
 
 namespace t4700::cli {
 namespace {
@@ -21,59 +22,27 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using Bytes = std::vector<std::uint8_t>;
+using test::CliResult;
 
-struct CommandResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-class TableWriteOptionsTest : public ::testing::Test {
+class TableWriteOptionsTest : public test::TempFolderTest {
  protected:
-  void SetUp() override {
-    folder = fs::temp_directory_path() / ("t4700-guard-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder);
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
-  CommandResult Run(std::vector<std::string> args, const std::string& knobs = "") {
+  CliResult Run(std::vector<std::string> args, const std::string& knobs = "") {
     if (!iniText.empty()) {
       std::string error;
-      EXPECT_TRUE(WriteFileAtomically(folder / "t.ini", std::string_view(iniText), error)) << error;
+      EXPECT_TRUE(WriteFileAtomically(folder_ / "t.ini", std::string_view(iniText), error)) << error;
     }
-    args.insert(args.begin(), "t4700");
-    for (const std::string& a : {knobs.empty() ? std::string("--simulate") : "--simulate=" + knobs,
-                                 std::string("--sim-state"), (folder / "state").string(), std::string("--ini"),
-                                 (folder / "t.ini").string()}) {
-      args.push_back(a);
-    }
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int status = t4700::cli::Run(static_cast<int>(argv.size()), argv.data());
-    std::string out = ::testing::internal::GetCapturedStdout();
-    std::string err = ::testing::internal::GetCapturedStderr();
-    return {status, out, err};
+    return test::RunOnSimulator(std::move(args), folder_, knobs);
   }
 
-  Bytes Read(const fs::path& path) {
-    Bytes bytes;
-    std::string error;
-    EXPECT_TRUE(ReadWholeFile(path, bytes, error)) << error;
-    return bytes;
-  }
   // Reads the unit's table into name and returns it.
   Bytes UnitTable(const std::string& command, const std::string& name) {
-    const CommandResult r = Run({command, "-o", (folder / name).string()});
+    const CliResult r = Run({command, "-o", In(name)});
     EXPECT_EQ(r.status, kExitOk) << r.out << r.err;
-    return Read(folder / name);
+    return Read(name);
   }
   std::string Changed(const std::string& name, Bytes table) {
     table[7] ^= 0x42;
-    std::string error;
-    EXPECT_TRUE(WriteFileAtomically(folder / name, table, error)) << error;
-    return (folder / name).string();
+    return Write(name, table);
   }
   std::vector<fs::path> FilesIn(const fs::path& dir) {
     std::vector<fs::path> files;
@@ -85,32 +54,29 @@ class TableWriteOptionsTest : public ::testing::Test {
 
   // Sets element 0 (a spin on the first page) of a TProg file to 55.
   std::string WithElement0At55(const std::string& name, const Bytes& table) {
-    std::string error;
-    EXPECT_TRUE(WriteFileAtomically(folder / name, table, error)) << error;
-    const CommandResult r = Run({"table", "set", (folder / name).string(), "0=55"});
+    const CliResult r = Run({"table", "set", Write(name, table), "0=55"});
     EXPECT_EQ(r.status, kExitOk) << r.err;
-    return (folder / name).string();
+    return In(name);
   }
 
-  fs::path folder;
   std::string iniText;
 };
 
 TEST_F(TableWriteOptionsTest, DryRunListsTheChangesAndLeavesTheUnitUntouched) {
   const Bytes before = UnitTable("read-table", "before.nld");
-  const CommandResult r = Run({"write-table", WithElement0At55("new.nld", before), "--dry-run"});
+  const CliResult r = Run({"write-table", WithElement0At55("new.nld", before), "--dry-run"});
   ASSERT_EQ(r.status, kExitOk) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("Изменится в устройстве (TProg): 1\n"
                                "  [Настройки] 0 Предупредительный уровень датчика удара   (0-100): 5 -> 55\n"
                                "Пробный прогон: в устройство ничего не записано.\n"));
   EXPECT_THAT(r.out, Not(HasSubstr("Проверка готовности")));
   EXPECT_EQ(UnitTable("read-table", "after.nld"), before);
-  EXPECT_TRUE(FilesIn(folder / "backups").empty());
+  EXPECT_TRUE(FilesIn(folder_ / "backups").empty());
 }
 
 TEST_F(TableWriteOptionsTest, WriteListsTheChangesBeforeItStarts) {
   const Bytes before = UnitTable("read-table2", "before.bin");
-  const CommandResult r = Run({"write-table2", Changed("new.bin", before)});
+  const CliResult r = Run({"write-table2", Changed("new.bin", before)});
   ASSERT_EQ(r.status, kExitOk) << r.out << r.err;
   const std::size_t list = r.out.find("Изменится в устройстве (TProg2): 1\n  [Настройки] 512 VIN: ");
   ASSERT_NE(list, std::string::npos) << r.out;
@@ -131,14 +97,14 @@ class NoBackupTest : public TableWriteOptionsTest, public ::testing::WithParamIn
 TEST_P(NoBackupTest, NothingIsWrittenWithoutTheBackupUnlessAskedTo) {
   const NoBackupCase& c = GetParam();
   const Bytes before = UnitTable("read-table", "before.nld");
-  std::ofstream(folder / "plain") << "not a folder";
+  std::ofstream(folder_ / "plain") << "not a folder";
   iniText = c.ini;
   std::vector<std::string> args{"write-table", Changed("new.nld", before)};
   if (*c.backupDir) {
     args.push_back("--backup-dir");
-    args.push_back(std::string(c.backupDir) == "@file" ? (folder / "plain").string() : c.backupDir);
+    args.push_back(std::string(c.backupDir) == "@file" ? (folder_ / "plain").string() : c.backupDir);
   }
-  CommandResult r = Run(args, c.knobs);
+  CliResult r = Run(args, c.knobs);
   EXPECT_EQ(r.status, kExitFailed) << r.out << r.err;
   EXPECT_THAT(r.err, ::testing::MatchesRegex("t4700: write-table: nothing written, as [^\n]*\n"));
   EXPECT_THAT(r.err, HasSubstr(c.reason));
@@ -164,15 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(TableWriteOptionsTest, BackupsListsTheFolderNewestFirst) {
-  CommandResult r = Run({"backups"});
+  CliResult r = Run({"backups"});
   EXPECT_EQ(r.status, kExitOk) << r.err;
   EXPECT_THAT(r.out, HasSubstr("No backups in "));
 
   const Bytes before = UnitTable("read-table", "before.nld");
   ASSERT_EQ(Run({"write-table", Changed("one.nld", before)}).status, kExitOk);
-  ASSERT_EQ(Run({"write-table", (folder / "before.nld").string()}).status, kExitOk);
-  std::ofstream(folder / "backups" / "SN0000ABCD_20991231_235959_TProg2.bin") << "other unit";
-  std::ofstream(folder / "backups" / "notes.txt") << "not a backup";
+  ASSERT_EQ(Run({"write-table", (folder_ / "before.nld").string()}).status, kExitOk);
+  std::ofstream(folder_ / "backups" / "SN0000ABCD_20991231_235959_TProg2.bin") << "other unit";
+  std::ofstream(folder_ / "backups" / "notes.txt") << "not a backup";
 
   r = Run({"backups"});
   ASSERT_EQ(r.status, kExitOk) << r.err;
@@ -190,17 +156,17 @@ TEST_F(TableWriteOptionsTest, BackupsListsTheFolderNewestFirst) {
   r = Run({"backups", "--serial", "a1b2c3"});
   EXPECT_THAT(r.out, Not(HasSubstr("0000ABCD")));
   EXPECT_THAT(r.out, HasSubstr("00A1B2C3"));
-  std::ofstream(folder / "plain") << "not a folder";
-  EXPECT_EQ(Run({"backups", "--backup-dir", (folder / "plain").string()}).status, kExitUsage);
+  std::ofstream(folder_ / "plain") << "not a folder";
+  EXPECT_EQ(Run({"backups", "--backup-dir", (folder_ / "plain").string()}).status, kExitUsage);
   EXPECT_EQ(Run({"backups", "--serial", "xyz"}).status, kExitUsage);
 }
 
 TEST_F(TableWriteOptionsTest, WriteKeepsTheUnitsTableBesideTheIniFileFirst) {
   const Bytes before = UnitTable("read-table", "before.nld");
-  const CommandResult r = Run({"write-table", Changed("new.nld", before)});
+  const CliResult r = Run({"write-table", Changed("new.nld", before)});
   ASSERT_EQ(r.status, kExitOk) << r.out << r.err;
 
-  const std::vector<fs::path> backups = FilesIn(folder / "backups");
+  const std::vector<fs::path> backups = FilesIn(folder_ / "backups");
   ASSERT_EQ(backups.size(), 1u) << r.out;
   const std::string name = backups[0].filename().string();
   // std::regex: GoogleTest's own regex on Windows knows no classes or counts.
@@ -211,17 +177,17 @@ TEST_F(TableWriteOptionsTest, WriteKeepsTheUnitsTableBesideTheIniFileFirst) {
 
 TEST_F(TableWriteOptionsTest, BackupDirAndNoBackup) {
   const Bytes before = UnitTable("read-table2", "before.bin");
-  CommandResult r = Run({"write-table2", Changed("new.bin", before), "--backup-dir", (folder / "kept").string()});
+  CliResult r = Run({"write-table2", Changed("new.bin", before), "--backup-dir", (folder_ / "kept").string()});
   ASSERT_EQ(r.status, kExitOk) << r.out << r.err;
-  ASSERT_EQ(FilesIn(folder / "kept").size(), 1u) << r.out;
-  EXPECT_EQ(Read(FilesIn(folder / "kept")[0]), before);
-  EXPECT_THAT(FilesIn(folder / "kept")[0].string(), ::testing::EndsWith("_TProg2.bin"));
+  ASSERT_EQ(FilesIn(folder_ / "kept").size(), 1u) << r.out;
+  EXPECT_EQ(Read(FilesIn(folder_ / "kept")[0]), before);
+  EXPECT_THAT(FilesIn(folder_ / "kept")[0].string(), ::testing::EndsWith("_TProg2.bin"));
 
-  r = Run({"write-table2", (folder / "before.bin").string(), "--no-backup"});
+  r = Run({"write-table2", (folder_ / "before.bin").string(), "--no-backup"});
   ASSERT_EQ(r.status, kExitOk) << r.out << r.err;
   EXPECT_THAT(r.out, Not(HasSubstr("Резервная копия")));
   EXPECT_THAT(r.out, Not(HasSubstr("Читаем TProg2...")));
-  EXPECT_FALSE(fs::exists(folder / "backups"));
+  EXPECT_FALSE(fs::exists(folder_ / "backups"));
 }
 
 struct VerifyCase {
@@ -238,7 +204,7 @@ class VerifyTest : public TableWriteOptionsTest, public ::testing::WithParamInte
 TEST_P(VerifyTest, VerdictLineAndExitStatus) {
   const VerifyCase& c = GetParam();
   const Bytes before = UnitTable(c.readCommand, "before");
-  const CommandResult r = Run({c.writeCommand, Changed("new", before), "--verify"}, c.knobs);
+  const CliResult r = Run({c.writeCommand, Changed("new", before), "--verify"}, c.knobs);
   EXPECT_EQ(r.status, c.status) << r.out << r.err;
   EXPECT_THAT(r.out, ::testing::EndsWith(std::string(c.verdict) + "\n"));
 }

@@ -6,38 +6,24 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "support/cli_run.h"
+#include "support/temp_folder.h"
 
 namespace t4700::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TraceCommandsTest : public ::testing::Test {
+class TraceCommandsTest : public test::TempFolderTest {
  protected:
-  void SetUp() override {
-    folder = fs::temp_directory_path() / ("t4700-trace-cli-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder);
-  }
-  void TearDown() override { fs::remove_all(folder); }
-  std::string In(const std::string& name) const { return (folder / name).string(); }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(folder / name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   test::CliResult Run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--ini", In("none.ini")});
     return test::RunCli(args);
   }
-
-  fs::path folder;
 };
 
 TEST_F(TraceCommandsTest, ReplayOfAReadGivesTheSameFileAndAChangedByteFails) {
@@ -57,14 +43,15 @@ TEST_F(TraceCommandsTest, ReplayOfAReadGivesTheSameFileAndAChangedByteFails) {
   EXPECT_EQ(Read("b.nld").size(), 716u);
 
   // The read command (0x22) with one byte of its data changed.
-  std::string trace = Read("t.txt");
+  const std::vector<std::uint8_t> recorded = Read("t.txt");
+  std::string trace(recorded.begin(), recorded.end());
   const std::size_t at = trace.find("ok 01 22 00");
   ASSERT_NE(at, std::string::npos);
   trace.replace(at, 11, "ok 01 22 01");
-  std::ofstream(folder / "changed.txt", std::ios::binary) << trace;
+  std::ofstream(folder_ / "changed.txt", std::ios::binary) << trace;
   r = Run({"--replay", In("changed.txt"), "read-table", "-o", In("c.nld")});
   EXPECT_EQ(r.status, kExitFailed);
-  EXPECT_FALSE(fs::exists(folder / "c.nld"));
+  EXPECT_FALSE(fs::exists(folder_ / "c.nld"));
   EXPECT_EQ(r.err.rfind("t4700: replay stopped at event 5 (line 6): expected write \"T-4700_CFG\" 01 22 01 00", 0), 0u)
       << r.err;
   EXPECT_NE(r.err.find("the program sent: write \"T-4700_CFG\" 01 22 00 00"), std::string::npos) << r.err;
@@ -72,7 +59,7 @@ TEST_F(TraceCommandsTest, ReplayOfAReadGivesTheSameFileAndAChangedByteFails) {
 }
 
 TEST_F(TraceCommandsTest, BadTraceFileIsAUsageErrorInOneLine) {
-  std::ofstream(folder / "bad.txt") << "T4700-TRACE 1\n1 0.0 write > \"T-4700_CFG\" ok 01 xy\n";
+  std::ofstream(folder_ / "bad.txt") << "T4700-TRACE 1\n1 0.0 write > \"T-4700_CFG\" ok 01 xy\n";
   for (const std::string& file : {In("bad.txt"), In("missing.txt")}) {
     const test::CliResult r = Run({"--replay", file, "info"});
     EXPECT_EQ(r.status, kExitUsage) << file;

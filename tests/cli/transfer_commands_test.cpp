@@ -3,73 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
-#include "ops/file_io.h"
 #include "sim/sim_images.h"
+#include "support/cli_run.h"
 #include "support/firmware_fixtures.h"
+#include "support/temp_folder.h"
 
 namespace t4700::cli {
 namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
+using test::CliResult;
 
-struct CommandResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-class TransferCommandsTest : public ::testing::Test {
+class TransferCommandsTest : public test::TempFolderTest {
  protected:
-  void SetUp() override {
-    folder = fs::temp_directory_path() / ("t4700-transfer-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder);
+  CliResult Run(std::vector<std::string> args, const std::string& knobs = "") {
+    return test::RunOnSimulator(std::move(args), folder_, knobs);
   }
-  void TearDown() override { fs::remove_all(folder); }
-
-  // Runs `t4700 ARGS --simulate=KNOBS --sim-state FOLDER/state`.
-  CommandResult Run(std::vector<std::string> args, const std::string& knobs = "") {
-    args.insert(args.begin(), "t4700");
-    args.push_back(knobs.empty() ? "--simulate" : "--simulate=" + knobs);
-    args.push_back("--sim-state");
-    args.push_back((folder / "state").string());
-    args.push_back("--ini");
-    args.push_back((folder / "t.ini").string());
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int status = t4700::cli::Run(static_cast<int>(argv.size()), argv.data());
-    std::string out = ::testing::internal::GetCapturedStdout();
-    std::string err = ::testing::internal::GetCapturedStderr();
-    return {status, out, err};
-  }
-
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    std::string error;
-    EXPECT_TRUE(WriteFileAtomically(folder / name, bytes, error)) << error;
-    return (folder / name).string();
-  }
-  Bytes Read(const std::string& name) {
-    Bytes bytes;
-    std::string error;
-    EXPECT_TRUE(ReadWholeFile(folder / name, bytes, error)) << error;
-    return bytes;
-  }
-  std::string In(const std::string& name) const { return (folder / name).string(); }
-
-  fs::path folder;
 };
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST_F(TransferCommandsTest, WrittenTableIsReadBackInALaterRun) {
-  CommandResult r = Run({"read-table", "-o", In("a.nld")});
+  CliResult r = Run({"read-table", "-o", In("a.nld")});
   ASSERT_EQ(r.status, kExitOk) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "Читаем TProg...\nПараметры TProg : Len=716 CRC32="));
   EXPECT_TRUE(Contains(r.out, "TProg read OK\nСохраняю файл = a.nld\nДлина = 716 bytes.\n"));
@@ -88,7 +48,7 @@ TEST_F(TransferCommandsTest, WrittenTableIsReadBackInALaterRun) {
 }
 
 TEST_F(TransferCommandsTest, Table2RawFileRoundTripOverRadio) {
-  CommandResult r = Run({"read-table2", "--radio", "-o", In("t2.bin")});
+  CliResult r = Run({"read-table2", "--radio", "-o", In("t2.bin")});
   ASSERT_EQ(r.status, kExitOk) << r.out << r.err;
   Bytes table = Read("t2.bin");
   ASSERT_EQ(table.size(), 64u);
@@ -101,7 +61,7 @@ TEST_F(TransferCommandsTest, Table2RawFileRoundTripOverRadio) {
 
 TEST_F(TransferCommandsTest, UnusableTableFilesExitWithTwoBeforeConnecting) {
   Write("short.nld", Bytes(715, 0));
-  CommandResult r = Run({"write-table", In("short.nld")});
+  CliResult r = Run({"write-table", In("short.nld")});
   EXPECT_EQ(r.status, kExitUsage);
   EXPECT_EQ(r.out, "ВНИМАНИЕ! Длина файла (715 байт) не соответствует длине таблицы программирования (716 байт)\n");
 
@@ -113,21 +73,21 @@ TEST_F(TransferCommandsTest, UnusableTableFilesExitWithTwoBeforeConnecting) {
 }
 
 TEST_F(TransferCommandsTest, SaveIntoMissingFolderExitsWithTwo) {
-  const CommandResult r = Run({"read-table", "-o", In("no/such/dir/a.nld")});
+  const CliResult r = Run({"read-table", "-o", In("no/such/dir/a.nld")});
   EXPECT_EQ(r.status, kExitUsage);
   EXPECT_TRUE(Contains(r.out, "TProg read OK"));
   EXPECT_TRUE(Contains(r.err, "a.nld")) << r.err;
 }
 
 TEST_F(TransferCommandsTest, FailedReadExitsWithOne) {
-  const CommandResult r = Run({"read-table", "-o", In("a.nld")}, "bad-crc");
+  const CliResult r = Run({"read-table", "-o", In("a.nld")}, "bad-crc");
   EXPECT_EQ(r.status, kExitFailed);
   EXPECT_TRUE(Contains(r.out, "TProg read Error\n"));
   EXPECT_FALSE(fs::exists(In("a.nld")));
 }
 
 TEST_F(TransferCommandsTest, FactoryDefaultsAndReset) {
-  CommandResult r = Run({"factory-defaults"});
+  CliResult r = Run({"factory-defaults"});
   EXPECT_EQ(r.status, kExitOk) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "Сброс таблицы программирования на заводские значения...\nОК.\n"));
   r = Run({"reset"});
@@ -136,11 +96,11 @@ TEST_F(TransferCommandsTest, FactoryDefaultsAndReset) {
 }
 
 TEST_F(TransferCommandsTest, DataLogWritesSegmentFilesIntoDir) {
-  fs::create_directories(folder / "logs");
-  const CommandResult r = Run({"datalog", "--dir", In("logs")});
+  fs::create_directories(folder_ / "logs");
+  const CliResult r = Run({"datalog", "--dir", In("logs")});
   EXPECT_EQ(r.status, kExitOk) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "DataLog read OK\n"));
-  EXPECT_FALSE(fs::is_empty(folder / "logs"));
+  EXPECT_FALSE(fs::is_empty(folder_ / "logs"));
 }
 
 // Blocks out of order leave a hole: no file may look complete. A checksum that
@@ -155,18 +115,18 @@ TEST_F(TransferCommandsTest, DataLogThatIsNotWholeExitsWithFailure) {
                         Case{"reorder,radio-only", kExitFailed, "DataLog read Error: Не все данные получены!!! \n"},
                         Case{"bad-crc", kExitFailed, "журнал может быть поврежден.\n"}}) {
     SCOPED_TRACE(c.knobs);
-    const fs::path logs = folder / c.knobs;
+    const fs::path logs = folder_ / c.knobs;
     fs::create_directories(logs);
     std::vector<std::string> args{"datalog", "--dir", logs.string()};
     if (std::string(c.knobs).find("radio") != std::string::npos) args.push_back("--radio");
-    const CommandResult r = Run(args, c.knobs);
+    const CliResult r = Run(args, c.knobs);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_TRUE(Contains(r.out, c.line)) << r.out;
   }
 }
 
 TEST_F(TransferCommandsTest, FirmwareUpdateAcrossRuns) {
-  CommandResult r = Run({"upload-firmware", In("fw.pld")});
+  CliResult r = Run({"upload-firmware", In("fw.pld")});
   EXPECT_EQ(r.status, kExitFailed) << "the unit is not in boot mode yet";
   EXPECT_TRUE(Contains(r.err, "not in boot mode")) << r.err;
 
@@ -187,7 +147,7 @@ TEST_F(TransferCommandsTest, FirmwareUpdateAcrossRuns) {
 
 TEST_F(TransferCommandsTest, VoiceCommands) {
   Write("v.bin", sim::SimVoiceFile("RU_v9.99", 3000));
-  CommandResult r = Run({"upload-voice", In("v.bin")}, "voice-check-polls=0");
+  CliResult r = Run({"upload-voice", In("v.bin")}, "voice-check-polls=0");
   EXPECT_EQ(r.status, kExitOk) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "Версия: RU_v9.99\n"));
   r = Run({"voice-info"});

@@ -18,4 +18,14 @@ CliResult RunCli(const std::vector<std::string>& args) {
   return result;
 }
 
+CliResult RunOnSimulator(std::vector<std::string> args, const std::filesystem::path& folder,
+                         const std::string& knobs) {
+  args.push_back(knobs.empty() ? "--simulate" : "--simulate=" + knobs);
+  args.push_back("--sim-state");
+  args.push_back((folder / "state").string());
+  args.push_back("--ini");
+  args.push_back((folder / "t.ini").string());
+  return RunCli(args);
+}
+
 }  // namespace t4700::test
