@@ -9,12 +9,6 @@
 namespace t4700 {
 namespace {
 
-constexpr std::uint8_t kCommandRadioConnect = 0x20;
-constexpr std::uint8_t kCommandDeviceInfo = 0x12;
-constexpr std::uint8_t kCommandLeaveRadio = 0x7F;
-constexpr std::uint8_t kCommandKeepAlive = 0xFF;
-constexpr std::uint8_t kReplyRadioConnect = 0xA0;
-
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -71,7 +65,7 @@ CommandBlock Command(std::uint8_t code) {
 
 // Sends the information request; on a reply shows it and offers the menus of the unit's mode.
 bool AskDeviceInfo(DeviceLink& link) {
-  if (link.SendCommand(Command(kCommandDeviceInfo)) != 0) return false;
+  if (link.SendCommand(Command(command::kDeviceInfo)) != 0) return false;
   if (link.WaitReply() != 0) return false;
   ShowReply(link.host(), link.State(), link.ReplyBuffer());
   link.host().EnableMenus(true);
@@ -116,10 +110,10 @@ bool ConnectRadio(DeviceLink& link) {
   state.RadioMode = true;
   SetupRadio(link);
 
-  if (link.SendCommand(Command(kCommandRadioConnect)) != 0) return false;
+  if (link.SendCommand(Command(command::kRadioConnect)) != 0) return false;
   if (link.WaitReply() != 0) return false;
   ShowReply(host, state, link.ReplyBuffer());
-  if (link.ReplyBuffer()[0] != kReplyRadioConnect) return false;  // radio mode, no unit
+  if (link.ReplyBuffer()[0] != reply::kRadioConnect) return false;  // radio mode, no unit
 
   // From now on the unit is reached on its own address.
   const ReplyBufferType& reply = link.ReplyBuffer();
@@ -127,7 +121,7 @@ bool ConnectRadio(DeviceLink& link) {
   SetRadioAddress(link, unitAddress.data());
   state.RadioConnected = true;
 
-  if (link.SendCommand(Command(kCommandDeviceInfo)) != 0) return false;  // keep-alive stays off
+  if (link.SendCommand(Command(command::kDeviceInfo)) != 0) return false;  // keep-alive stays off
   bool answered = false;
   if (link.WaitReply() == 0) {
     ShowReply(host, state, link.ReplyBuffer());
@@ -146,11 +140,11 @@ bool ConnectUsb(DeviceLink& link) {
   int chosen = -1;
   // A later unit replaces an earlier choice; the mode flags of both stay set.
   for (std::size_t i = 0; i < devices.size(); ++i) {
-    if (devices[i].find("T-4700_boot") != std::string::npos) {
+    if (devices[i].find(kUnitBootProduct) != std::string::npos) {
       chosen = static_cast<int>(i);
       state.BootMode = true;
     }
-    if (devices[i].find("T-4700_CFG") != std::string::npos) {
+    if (devices[i].find(kUnitConfigProduct) != std::string::npos) {
       chosen = static_cast<int>(i);
       state.ConfigMode = true;
     }
@@ -195,7 +189,7 @@ bool StartMonitoring(DeviceLink& link, std::uint8_t msgChannel) {
 
 void LeaveRadio(DeviceLink& link) {
   StopKeepAlive(link);
-  link.SendCommand(Command(kCommandLeaveRadio));
+  link.SendCommand(Command(command::kLeaveRadio));
   link.host().EnableMenus(false);
 }
 
@@ -213,7 +207,7 @@ void ResumeKeepAlive(DeviceLink& link) {
 }
 
 void KeepAliveTick(DeviceLink& link) {
-  if (RadioLinkUp(link)) link.SendCommand(Command(kCommandKeepAlive));
+  if (RadioLinkUp(link)) link.SendCommand(Command(command::kKeepAlive));
 }
 
 void MonitoringPoll(DeviceLink& link) { link.ModemReceivePoll(); }

@@ -1,17 +1,13 @@
 #pragma once
 // Connecting to the unit (USB, radio pairing), leaving the radio link,
 // keep-alive and service-message monitoring.
-#include <array>
 #include <cstdint>
 
 #include "link/device_link.h"
+#include "link/protocol.h"
 
 namespace t4700 {
 
-// The address every unit listens on for pairing: bytes 0x71 0x72 0x73 0x74 0x75.
-inline constexpr std::array<std::uint8_t, 5> kPairingAddress{0x71, 0x72, 0x73, 0x74, 0x75};
-inline constexpr std::array<std::uint8_t, 5> kMonitorAddress{0x13, 0x66, 0x64, 0xB5, 0x88};
-inline constexpr char kModemProductName[] = "USBQRT-3         ";  // nine blanks, 17 characters
 inline constexpr int kKeepAlivePeriodMs = 90000;
 inline constexpr int kMonitoringPollPeriodMs = 50;
 

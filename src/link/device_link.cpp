@@ -19,18 +19,6 @@ constexpr auto kStatusPassPause = std::chrono::milliseconds(1);
 constexpr auto kReplyPollPause = std::chrono::milliseconds(10);
 constexpr auto kChipEnablePulse = std::chrono::milliseconds(1);
 
-constexpr std::uint8_t kReportId = 1;
-
-// Modem input reports.
-constexpr std::uint8_t kModemReportByte0 = 7;
-constexpr std::uint8_t kModemReportByte1 = 2;
-constexpr std::uint8_t kModemStatusReport = 0x07;
-constexpr std::uint8_t kModemPayloadReport = 0x61;
-constexpr std::size_t kPayloadOffset = 5;
-constexpr std::size_t kMonitorSerialOffset = 5;
-constexpr std::size_t kMonitorTextFlagOffset = 9;
-constexpr std::size_t kMonitorMessageOffset = 10;
-
 constexpr char kNoAckLine[] =
     "**************** ERROR: Не удается соединиться с базовым блоком! **********************";
 constexpr char kNoReplyLine[] = "Error! Нет ответа от QVX.";
@@ -241,8 +229,8 @@ void DeviceLink::HidLinkAfterReceive(const std::uint8_t* data, std::size_t size)
   if (data[2] == kModemPayloadReport) {
     if (state_.MonitoringMode.load()) host_.Log(MonitoringLine(data, size));
     if (!state_.PayloadReceived.load(std::memory_order_acquire)) {
-      const std::size_t available = std::min(size - kPayloadOffset, kRadioPayloadSize);
-      std::copy_n(data + kPayloadOffset, available, replyBuffer_.begin());
+      const std::size_t available = std::min(size - kModemPayloadOffset, kRadioPayloadSize);
+      std::copy_n(data + kModemPayloadOffset, available, replyBuffer_.begin());
       std::fill(replyBuffer_.begin() + static_cast<std::ptrdiff_t>(available),
                 replyBuffer_.begin() + static_cast<std::ptrdiff_t>(kRadioPayloadSize), std::uint8_t{0});
       state_.PayloadReceived.store(true, std::memory_order_release);
@@ -263,7 +251,7 @@ std::string DeviceLink::MonitoringLine(const std::uint8_t* data, std::size_t siz
   // Byte 4 counts the payload; its message starts 5 bytes in. Print no more
   // than the payload and the report actually hold.
   const std::size_t payloadLength = std::min<std::size_t>(data[4], kRadioPayloadSize);
-  const std::size_t reportEnd = std::min(size, kPayloadOffset + payloadLength);
+  const std::size_t reportEnd = std::min(size, kModemPayloadOffset + payloadLength);
   const bool asText = size > kMonitorTextFlagOffset && data[kMonitorTextFlagOffset] == 1;
   for (std::size_t i = kMonitorMessageOffset; i < reportEnd; ++i) {
     line += asText ? Cp1251ByteToUtf8(data[i]) : Format("%02x", data[i]);

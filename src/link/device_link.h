@@ -9,17 +9,9 @@
 #include "link/hid_link.h"
 #include "link/host.h"
 #include "link/link_state.h"
+#include "link/protocol.h"
 
 namespace t4700 {
-
-// Modem operation kinds (byte 1 of a modem output report).
-enum class ModemKind : std::uint8_t {
-  ChipEnable = 0,
-  TransceiverCommand = 1,
-  ReadStatus = 2,
-  ReceivePoll = 5,
-  BeforeTransmit = 6,
-};
 
 class DeviceLink {
  public:

@@ -7,13 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
-namespace t4700 {
+#include "link/protocol.h"
 
-constexpr std::size_t kReportSize = 64;         // report ID byte included
-constexpr std::size_t kCommandBlockSize = 63;   // travels over USB
-constexpr std::size_t kRadioPayloadSize = 32;   // travels over radio
-constexpr std::uint32_t kFirstRadioChannel = 55;
-constexpr std::uint32_t kSecondRadioChannel = 117;
+namespace t4700 {
 
 using CommandBlock = std::array<std::uint8_t, kCommandBlockSize>;
 using ReplyBufferType = std::array<std::uint8_t, kCommandBlockSize>;

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 
+#include "link/protocol.h"
+
 namespace t4700 {
 
 namespace {
@@ -134,8 +136,8 @@ class ReplayDevice : public HidDevice {
   }
 
   HidAccess Access() const override { return access_; }
-  std::size_t InputReportLength() const override { return kReportBytes; }
-  std::size_t OutputReportLength() const override { return kReportBytes; }
+  std::size_t InputReportLength() const override { return kReportSize; }
+  std::size_t OutputReportLength() const override { return kReportSize; }
 
   bool Write(const std::uint8_t* data, std::size_t length) override {
     std::unique_lock lock(script_->mutex);
@@ -173,7 +175,7 @@ class ReplayDevice : public HidDevice {
     if (cancelled_) return ReadStatus::Cancelled;
     if (statusAfterStop_) {
       statusAfterStop_ = false;
-      const std::uint8_t status[] = {7, 2, 0x07, 0, kRetryLimitStatus};
+      const std::uint8_t status[] = {kModemReportByte0, kModemReportByte1, kModemStatusReport, 0, kRetryLimitStatus};
       const std::size_t n = std::min(capacity, sizeof status);
       if (data != nullptr) std::memcpy(data, status, n);
       if (received != nullptr) *received = n;
@@ -197,8 +199,6 @@ class ReplayDevice : public HidDevice {
   }
 
  private:
-  static constexpr std::size_t kReportBytes = 64;
-  static constexpr std::uint8_t kModemStatusRequest = 2;  // byte 1 of a modem report
   static constexpr std::uint8_t kRetryLimitStatus = 0x1E;  // MAX_RT set, RX FIFO empty
 
   // After a stop the modem's transmissions all fail: a status request is
@@ -206,7 +206,7 @@ class ReplayDevice : public HidDevice {
   // attempts without waiting out each one, and the operation ends with its
   // own failure lines. Receive polls get nothing.
   void AnswerStatusRequestAfterStop(const std::uint8_t* data, std::size_t length) {
-    if (!script_->stopped || data == nullptr || length < 2 || data[1] != kModemStatusRequest) return;
+    if (!script_->stopped || data == nullptr || length < 2 || data[1] != static_cast<std::uint8_t>(ModemKind::ReadStatus)) return;
     if (product_.rfind("USBQRT-3", 0) != 0) return;
     statusAfterStop_ = true;
     script_->changed.notify_all();

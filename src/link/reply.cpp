@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "link/protocol.h"
 #include "link/text.h"
 
 namespace t4700 {
@@ -18,9 +19,10 @@ int AsSigned(std::uint32_t value) { return static_cast<int>(static_cast<std::int
 std::string StatusText(std::uint8_t status, const char* suffix) { return "Error " + std::to_string(status) + suffix; }
 
 void ShowFlashCheck(Host& host, const ReplyBufferType& reply) {
-  const std::uint8_t status = reply[1];
-  host.Log(Format("Check CRC Status=0x%02X Len=0x%04X CRC32=0x%04X CalcCRC32=0x%04X", status, ReadU32(reply, 2),
-                  ReadU32(reply, 6), ReadU32(reply, 10)));
+  const std::uint8_t status = reply[kStatusOffset];
+  host.Log(Format("Check CRC Status=0x%02X Len=0x%04X CRC32=0x%04X CalcCRC32=0x%04X", status,
+                  ReadU32(reply, kCheckLengthOffset), ReadU32(reply, kCheckStoredCrcOffset),
+                  ReadU32(reply, kCheckComputedCrcOffset)));
   if (status == 0) {
     host.Log("***************** ПРОВЕРКА FLASH MCU ПРОШЛА УСПЕШНО ***************************");
   } else {
@@ -29,10 +31,11 @@ void ShowFlashCheck(Host& host, const ReplyBufferType& reply) {
 }
 
 void ShowDeviceInfo(Host& host, LinkState& state, const ReplyBufferType& reply) {
-  const std::uint8_t boot = reply[29];
-  host.Log("Устройство " + FieldToUtf8(&reply[1], 12) + Format("  SN: %08X", ReadU32(reply, 21)) + "  ПО версии " +
-           FieldToUtf8(&reply[13], 8) + " boot=" + std::to_string(boot));
-  state.UnitSerial = ReadU32(reply, 21);
+  const std::uint8_t boot = reply[kBootFlagOffset];
+  host.Log("Устройство " + FieldToUtf8(&reply[kDeviceNameOffset], kDeviceNameLength) +
+           Format("  SN: %08X", ReadU32(reply, kSerialOffset)) + "  ПО версии " +
+           FieldToUtf8(&reply[kFirmwareVersionOffset], kFirmwareVersionLength) + " boot=" + std::to_string(boot));
+  state.UnitSerial = ReadU32(reply, kSerialOffset);
   state.UnitSerialKnown = true;
   if (boot != 0) {
     state.BootMode = true;
@@ -43,13 +46,16 @@ void ShowDeviceInfo(Host& host, LinkState& state, const ReplyBufferType& reply) 
 
 void ShowVoiceInfo(Host& host, const ReplyBufferType& reply) {
   std::string name;
-  for (std::size_t i = 1; i <= 10 && reply[i] != 0; ++i) name += Cp1251ByteToUtf8(reply[i]);
-  host.Log("Voice: " + name +
-           Format(" Len=%d CRC32=%08x FLASH_ID=%08x", AsSigned(ReadU32(reply, 11)), ReadU32(reply, 15), ReadU32(reply, 19)));
+  for (std::size_t i = kVoiceNameOffset; i < kVoiceNameOffset + kVoiceNameLength && reply[i] != 0; ++i) {
+    name += Cp1251ByteToUtf8(reply[i]);
+  }
+  host.Log("Voice: " + name + Format(" Len=%d CRC32=%08x FLASH_ID=%08x", AsSigned(ReadU32(reply, kVoiceLengthOffset)),
+                                     ReadU32(reply, kVoiceCrcOffset), ReadU32(reply, kVoiceFlashIdOffset)));
 }
 
 void ShowHeader(Host& host, const char* what, const ReplyBufferType& reply) {
-  host.Log(std::string("Параметры ") + what + Format(" : Len=%d CRC32=%08x", AsSigned(ReadU32(reply, 1)), ReadU32(reply, 5)));
+  host.Log(std::string("Параметры ") + what + Format(" : Len=%d CRC32=%08x", AsSigned(ReadU32(reply, kHeaderLengthOffset)),
+                                                         ReadU32(reply, kHeaderCrcOffset)));
 }
 
 }  // namespace
@@ -81,28 +87,28 @@ std::string DescribeTransferStatus(std::uint8_t status) {
 void ShowReply(Host& host, LinkState& state, const ReplyBufferType& reply) {
   const std::uint8_t code = reply[0];
   switch (code) {
-    case 0x80:
-    case 0x94:
+    case reply::kDataBlock:
+    case reply::kVoiceCheck:
       break;
-    case 0x81:
-    case 0x82:
-    case 0x83:
-    case 0x84:
-      host.Log(DescribeStartStatus(reply[1]));
+    case reply::kStartFirmwareUpload:
+    case reply::kStartTProgWrite:
+    case reply::kStartVoiceUpload:
+    case reply::kStartTProg2Write:
+      host.Log(DescribeStartStatus(reply[kStatusOffset]));
       break;
-    case 0x18:
-    case 0x90:
-    case 0xF6:
-      host.Log(DescribeTransferStatus(reply[1]));
+    case reply::kCalibration:
+    case reply::kTransferStatus:
+    case reply::kFactoryValues:
+      host.Log(DescribeTransferStatus(reply[kStatusOffset]));
       break;
-    case 0x91: ShowFlashCheck(host, reply); break;
-    case 0x92: ShowDeviceInfo(host, state, reply); break;
-    case 0x95: ShowVoiceInfo(host, reply); break;
-    case 0xA0: host.Log("CONNECT OK"); break;
-    case 0xA2: ShowHeader(host, "TProg", reply); break;
-    case 0xA3: ShowHeader(host, "TProg2", reply); break;
-    case 0xA5: ShowHeader(host, "DataLog", reply); break;
-    case 0xF0: host.Log("Error: Устройство не поддерживает команду."); break;
+    case reply::kFlashCheck: ShowFlashCheck(host, reply); break;
+    case reply::kDeviceInfo: ShowDeviceInfo(host, state, reply); break;
+    case reply::kVoiceInfo: ShowVoiceInfo(host, reply); break;
+    case reply::kRadioConnect: host.Log("CONNECT OK"); break;
+    case reply::kTProgHeader: ShowHeader(host, "TProg", reply); break;
+    case reply::kTProg2Header: ShowHeader(host, "TProg2", reply); break;
+    case reply::kDataLogHeader: ShowHeader(host, "DataLog", reply); break;
+    case reply::kNotSupported: host.Log("Error: Устройство не поддерживает команду."); break;
     default: host.Log(Format("Error: Устройство отвечает не правильно. 0x%02x", code)); break;
   }
 }

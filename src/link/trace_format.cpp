@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "link/protocol.h"
 #include "link/radio_registers.h"
 
 namespace t4700 {
@@ -71,15 +72,15 @@ std::string_view RegisterName(std::uint8_t reg) {
 }
 
 std::string DescribeModemWrite(const std::uint8_t* b, std::size_t size) {
-  if (size < 5 || b[0] != 1) return "";
+  if (size < 5 || b[0] != kReportId) return "";
   const std::uint8_t command = b[2];
   const std::size_t count = std::min<std::size_t>(b[3], size - 5);
-  switch (b[1]) {
-    case 0: return command != 0 ? "CE high" : "CE low";
-    case 2: return "read STATUS";
-    case 5: return "receive poll";
-    case 6: return "before transmit";
-    case 1: break;
+  switch (static_cast<ModemKind>(b[1])) {
+    case ModemKind::ChipEnable: return command != 0 ? "CE high" : "CE low";
+    case ModemKind::ReadStatus: return "read STATUS";
+    case ModemKind::ReceivePoll: return "receive poll";
+    case ModemKind::BeforeTransmit: return "before transmit";
+    case ModemKind::TransceiverCommand: break;
     default: return "";
   }
   if (command == nrf::kWriteTxPayload) return count > 0 ? "W_TX_PAYLOAD command " + Hex2(b[5]) : "W_TX_PAYLOAD";
@@ -93,14 +94,14 @@ std::string DescribeModemWrite(const std::uint8_t* b, std::size_t size) {
 }
 
 std::string DescribeModemInput(const std::uint8_t* b, std::size_t size) {
-  if (size < 5 || b[0] != 7 || b[1] != 2) return "";
-  if (b[2] == 0x07) {
+  if (size < 5 || b[0] != kModemReportByte0 || b[1] != kModemReportByte1) return "";
+  if (b[2] == kModemStatusReport) {
     std::string note = "STATUS " + Hex2(b[4]);
     if (b[4] & nrf::kStatusSent) note += " sent";
     if (b[4] & nrf::kStatusRetryLimit) note += " retry limit";
     return note;
   }
-  if (b[2] == 0x61) {
+  if (b[2] == kModemPayloadReport) {
     std::string note = "payload of " + std::to_string(b[4]);
     if (size > 5 && b[4] > 0) note += ", code " + Hex2(b[5]);
     return note;

@@ -143,15 +143,15 @@ OpResult ReadDataLog(Session& session, const std::string& folder) {
   host.Log("Читаем DataLog...");
 
   CommandBlock request{};
-  request[0] = 0x25;
+  request[0] = command::kReadDataLog;
   if (link.SendCommand(request) != 0) return OpResult{kOpFailed, std::nullopt};
   if (link.WaitReply() != 0) return OpResult{kOpFailed, std::nullopt};
   const ReplyBufferType& reply = link.ReplyBuffer();
   ShowReply(host, link.State(), reply);
-  if (reply[0] != 0xA5) return OpResult{kOpFailed, std::nullopt};
+  if (reply[0] != reply::kDataLogHeader) return OpResult{kOpFailed, std::nullopt};
 
-  const std::uint64_t length = GetU32(&reply[1]);
-  const std::uint32_t headerCrc = GetU32(&reply[5]);
+  const std::uint64_t length = GetU32(&reply[kHeaderLengthOffset]);
+  const std::uint32_t headerCrc = GetU32(&reply[kHeaderCrcOffset]);
   const std::size_t room = ReplyDataRoom(link.State());
   SetTransferProgressRange(host, 1, length);
   std::uint64_t received = 0;
@@ -167,7 +167,7 @@ OpResult ReadDataLog(Session& session, const std::string& folder) {
   while (received < length) {
     if (link.WaitReply() != 0) return fail(kShort);
     ShowReply(host, link.State(), reply);
-    if (reply[0] != kDataBlockReply) return fail("Неверный ответ устройства!!!");
+    if (reply[0] != reply::kDataBlock) return fail("Неверный ответ устройства!!!");
     const std::uint32_t blockNumber = GetU32(&reply[kBlockNumberOffset]);
     const std::size_t count = reply[kBlockCountOffset];
     char what[160];

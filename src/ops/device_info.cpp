@@ -6,11 +6,8 @@
 namespace t4700 {
 namespace {
 
-constexpr std::uint8_t kDeviceInfoCommand = 0x12;
-constexpr std::uint8_t kDeviceInfoReply = 0x92;
-constexpr std::uint8_t kCalibrationCommand = 0x17;
 
-bool IsTransferStatusReply(std::uint8_t code) { return code == 0x18 || code == 0x90 || code == 0xF6; }
+bool IsTransferStatusReply(std::uint8_t code) { return code == reply::kCalibration || code == reply::kTransferStatus || code == reply::kFactoryValues; }
 
 }  // namespace
 
@@ -18,7 +15,7 @@ int DeviceInfo(Session& session) {
   ops_detail::OperationFrame frame(session);
   DeviceLink& link = session.link;
   CommandBlock block{};
-  block[0] = kDeviceInfoCommand;
+  block[0] = command::kDeviceInfo;
   if (link.SendCommand(block) != 0) {
     frame.KeepOff();
     return 1;
@@ -26,22 +23,22 @@ int DeviceInfo(Session& session) {
   if (link.WaitReply() != 0) return 1;
   ShowReply(session.host, link.State(), link.ReplyBuffer());
   session.host.EnableMenus(true);
-  return link.ReplyBuffer()[0] == kDeviceInfoReply ? 0 : 1;
+  return link.ReplyBuffer()[0] == reply::kDeviceInfo ? 0 : 1;
 }
 
 int CalibrationUfeed(Session& session, long value) {
   ops_detail::OperationFrame frame(session);
   DeviceLink& link = session.link;
   CommandBlock block{};
-  block[0] = kCalibrationCommand;
+  block[0] = command::kCalibrate;
   const auto low16 = static_cast<std::uint16_t>(static_cast<unsigned long>(value) & 0xFFFFu);
-  block[1] = static_cast<std::uint8_t>(low16 & 0xFF);
-  block[2] = static_cast<std::uint8_t>(low16 >> 8);
+  block[kCalibrationValueOffset] = static_cast<std::uint8_t>(low16 & 0xFF);
+  block[kCalibrationValueOffset + 1] = static_cast<std::uint8_t>(low16 >> 8);
   if (link.SendCommand(block) != 0) return 1;
   if (link.WaitReply() != 0) return 1;
   const ReplyBufferType& reply = link.ReplyBuffer();
   ShowReply(session.host, link.State(), reply);
-  return IsTransferStatusReply(reply[0]) && reply[1] == 0 ? 0 : 1;
+  return IsTransferStatusReply(reply[0]) && reply[kStatusOffset] == 0 ? 0 : 1;
 }
 
 }  // namespace t4700

@@ -18,23 +18,18 @@ namespace {
 
 using namespace ops_detail;
 
-constexpr std::uint8_t kEnterBootFromUsb = 0x74;
-constexpr std::uint8_t kEnterBootFromRadio = 0x75;
-constexpr std::uint8_t kStartFirmwareUpload = 0x01;
-constexpr std::uint8_t kStartFirmwareReply = 0x81;
-constexpr std::uint8_t kCheckFlashCrc = 0x11;
-constexpr std::uint8_t kCheckFlashCrcReply = 0x91;
-constexpr std::size_t kDeviceNameBytesSent = 12;
 
 // Loader words in the order the unit's loader takes them, then the first
 // twelve characters of the target device name.
 void BuildStartCommand(CommandBlock& block, std::span<const std::uint8_t> package) {
-  block[0] = kStartFirmwareUpload;
-  PutU32(&block[1], PldLoaderWord(package, 44));
-  PutU32(&block[5], PldLoaderWord(package, 40));
-  PutU32(&block[9], PldLoaderWord(package, 32));
-  PutU32(&block[13], PldLoaderWord(package, 36));
-  std::copy_n(package.begin() + kPldDeviceOffset, kDeviceNameBytesSent, block.begin() + 17);
+  block[0] = command::kStartFirmwareUpload;
+  std::uint8_t* words = &block[kFirmwareStartWordsOffset];
+  PutU32(words, PldLoaderWord(package, 44));
+  PutU32(words + 4, PldLoaderWord(package, 40));
+  PutU32(words + 8, PldLoaderWord(package, 32));
+  PutU32(words + 12, PldLoaderWord(package, 36));
+  std::copy_n(package.begin() + kPldDeviceOffset, kFirmwareStartDeviceLength,
+              block.begin() + kFirmwareStartDeviceOffset);
 }
 
 int UploadCheckedPackage(Session& session, std::span<const std::uint8_t> package,
@@ -50,11 +45,11 @@ int UploadCheckedPackage(Session& session, std::span<const std::uint8_t> package
   host.Log("");
   host.Log("Проверка готовности устройства...");
   ShowReply(host, link.State(), reply);
-  if (reply[0] != kStartFirmwareReply) {
+  if (reply[0] != reply::kStartFirmwareUpload) {
     host.Log("Устройство не поддерживает команду.");
     return kOpFailed;
   }
-  if (reply[1] != 0) return kOpFailed;
+  if (reply[kStatusOffset] != 0) return kOpFailed;
 
   const std::span<const std::uint8_t> image = package.subspan(kPldHeaderSize);
   SetTransferProgressRange(host, 1, image.size() / blockSize);
@@ -65,12 +60,12 @@ int UploadCheckedPackage(Session& session, std::span<const std::uint8_t> package
   bool accepted = false;
   if (!EndUploadAndReport(session, block, &accepted)) return kOpFailed;
 
-  block[0] = kCheckFlashCrc;
+  block[0] = command::kCheckFlashCrc;
   if (link.SendCommand(block) != 0 || link.WaitReply() != 0) return kOpFailed;
   host.Log("");
   host.Log("Провека внутренней CRC32...");
   ShowReply(host, link.State(), reply);
-  const bool flashGood = reply[0] == kCheckFlashCrcReply && reply[1] == 0;
+  const bool flashGood = reply[0] == reply::kFlashCheck && reply[kStatusOffset] == 0;
   LogUploadEnd(host, started);
   return accepted && flashGood ? kOpOk : kOpFailed;
 }
@@ -81,9 +76,9 @@ int GotoBoot(Session& session) {
   const LinkState& state = session.link.State();
   std::uint8_t code = 0;
   if (state.RadioConnected) {
-    code = kEnterBootFromRadio;
+    code = command::kEnterBootFromRadio;
   } else if (state.UsbConnected) {
-    code = kEnterBootFromUsb;
+    code = command::kEnterBootFromUsb;
   } else {
     return kOpFailed;
   }

@@ -49,7 +49,7 @@ BlockRunEnd SendDataBlocks(Session& session, CommandBlock& block, std::span<cons
     block[kBlockDataOffset + count] = data[taken - 1];
     ++count;
     if (count == options.blockSize || taken == data.size()) {
-      block[0] = kDataBlockCode;
+      block[0] = command::kDataBlock;
       PutU32(&block[kBlockNumberOffset], blockNumber);
       block[kBlockCountOffset] = static_cast<std::uint8_t>(count);
       session.host.SetProgressPosition(ProgressBarId::Transfer, ClampToInt(blockNumber));

@@ -53,20 +53,10 @@ int ClampToInt(std::uint64_t value);
 // USB, 32 over radio, less the 6 bytes of code, block number and count.
 std::size_t ReplyDataRoom(const LinkState& state);
 
-// Offsets of a DataBlock command (code 0x00) and of a 0x80 block reply.
-constexpr std::size_t kBlockNumberOffset = 1;
-constexpr std::size_t kBlockCountOffset = 5;
-constexpr std::size_t kBlockDataOffset = 6;
-
-constexpr std::uint8_t kDataBlockCode = 0x00;
-constexpr std::uint8_t kDataBlockReply = 0x80;
-constexpr std::uint8_t kEndUploadCode = 0x10;
-constexpr std::uint8_t kEndUploadReply = 0x90;
-
 enum class BlockRunEnd { Done, SendFailed, Break };
 
 struct BlockRunOptions {
-  std::size_t blockSize = 24;
+  std::size_t blockSize = kTableWriteBlockData;
   // Voice upload: after each block but the last, let the window run and
   // honour Break, so a click acts within one block on either link.
   bool breakAfterEachBlock = false;

@@ -18,7 +18,6 @@ namespace {
 
 using namespace ops_detail;
 
-constexpr std::size_t kWriteBlockSize = 24;
 // No table of the unit comes near this; a header announcing more is refused
 // before the buffer is sized for it.
 constexpr std::uint32_t kMaxAnnouncedTableLength = 65536;
@@ -35,9 +34,11 @@ struct TableTraits {
   TableEditor* Session::*editor;
 };
 
-constexpr TableTraits kTProgTraits{"TProg", "StructProgrammTableType", 0x22, 0xA2, 0x02, 0x82,
+constexpr TableTraits kTProgTraits{"TProg", "StructProgrammTableType", command::kReadTProg, reply::kTProgHeader,
+                                   command::kStartTProgWrite, reply::kStartTProgWrite,
                                    StructProgrammTableType::kSize, &Session::TProgBuf, &Session::TProgEditor};
-constexpr TableTraits kTProg2Traits{"TProg2", "StructProgrammTable2Type", 0x23, 0xA3, 0x04, 0x84,
+constexpr TableTraits kTProg2Traits{"TProg2", "StructProgrammTable2Type", command::kReadTProg2, reply::kTProg2Header,
+                                    command::kStartTProg2Write, reply::kStartTProg2Write,
                                     StructProgrammTable2Type::kSize, &Session::TProg2Buf,
                                     &Session::TProg2Editor};
 
@@ -75,7 +76,7 @@ int ReceiveTableBlocks(Session& session, const TableTraits& traits, ByteArray& b
     ShowReply(host, link.State(), reply);
     // Any other reply ends the stream early: the CRC of a half-filled buffer
     // would say nothing more, so the short read is named as such.
-    if (reply[0] != kDataBlockReply) {
+    if (reply[0] != reply::kDataBlock) {
       host.Log(shortLine);
       return kOpFailed;
     }
@@ -123,8 +124,8 @@ int ReadTableInFrame(Session& session, TableKind table) {
   ShowReply(host, link.State(), reply);
   if (reply[0] != traits.headerReply) return kOpFailed;
 
-  const std::uint32_t length = GetU32(&reply[1]);
-  const std::uint32_t expectedCrc = GetU32(&reply[5]);
+  const std::uint32_t length = GetU32(&reply[kHeaderLengthOffset]);
+  const std::uint32_t expectedCrc = GetU32(&reply[kHeaderCrcOffset]);
   if (length > kMaxAnnouncedTableLength) {
     char line[160];
     std::snprintf(line, sizeof line, "Неверная длина таблицы (%u байт)!!! ", length);
@@ -185,19 +186,19 @@ int WriteTableInFrame(Session& session, TableKind table, bool* cancelled) {
 
   CommandBlock block{};
   block[0] = traits.writeCode;
-  PutU32(&block[1], static_cast<std::uint32_t>(traits.size));
-  PutU32(&block[5], Crc32Of(buffer));
+  PutU32(&block[kHeaderLengthOffset], static_cast<std::uint32_t>(traits.size));
+  PutU32(&block[kHeaderCrcOffset], Crc32Of(buffer));
   if (link.SendCommand(block) != 0) return kOpFailed;
   if (link.WaitReply() != 0) return kOpFailed;
   host.Log("");
   host.Log("Проверка готовности устройства...");
   const ReplyBufferType& reply = link.ReplyBuffer();
   ShowReply(host, link.State(), reply);
-  if (reply[0] != traits.readyReply || reply[1] != 0) return kOpFailed;
+  if (reply[0] != traits.readyReply || reply[kStatusOffset] != 0) return kOpFailed;
 
-  SetTransferProgressRange(host, 1, traits.size / kWriteBlockSize);
+  SetTransferProgressRange(host, 1, traits.size / kTableWriteBlockData);
   host.SetProgressPosition(ProgressBarId::Transfer, 1);
-  if (SendDataBlocks(session, block, buffer, BlockRunOptions{kWriteBlockSize, false}) != BlockRunEnd::Done) {
+  if (SendDataBlocks(session, block, buffer, BlockRunOptions{kTableWriteBlockData, false}) != BlockRunEnd::Done) {
     return kOpFailed;
   }
   bool accepted = false;

@@ -9,7 +9,7 @@ int ResetUnit(Session& session) {
   ops_detail::OperationFrame frame(session);
   frame.KeepOff();  // the unit restarts: the keep-alive waits for the next connect
   CommandBlock request{};
-  request[0] = 0x77;
+  request[0] = command::kReset;
   // The unit may restart before it could answer; the menus go to the
   // not-connected state whatever the send gave.
   const int sent = session.link.SendCommand(request);
@@ -24,12 +24,12 @@ int FactoryDefaults(Session& session) {
   DeviceLink& link = session.link;
   host.Log("Сброс таблицы программирования на заводские значения...");
   CommandBlock request{};
-  request[0] = 0x76;
+  request[0] = command::kFactoryValues;
   if (link.SendCommand(request) != 0) return kOpFailed;
   if (link.WaitReply() != 0) return kOpFailed;
   const ReplyBufferType& reply = link.ReplyBuffer();
   ShowReply(host, link.State(), reply);
-  return reply[0] == 0xF6 && reply[1] == 0 ? kOpOk : kOpFailed;
+  return reply[0] == reply::kFactoryValues && reply[kStatusOffset] == 0 ? kOpOk : kOpFailed;
 }
 
 }  // namespace t4700

@@ -4,7 +4,7 @@
 
 namespace t4700::ops_detail {
 
-std::size_t UploadBlockSize(const LinkState& state) { return state.RadioMode ? 24 : 56; }
+std::size_t UploadBlockSize(const LinkState& state) { return state.RadioMode ? kRadioUploadBlockData : kUsbUploadBlockData; }
 
 void LogUploadStart(Host& host, std::chrono::system_clock::time_point started, const std::string& path,
                     std::size_t size) {
@@ -16,15 +16,15 @@ void LogUploadStart(Host& host, std::chrono::system_clock::time_point started, c
 
 bool EndUploadAndReport(Session& session, CommandBlock& block, bool* accepted) {
   DeviceLink& link = session.link;
-  block[0] = kEndUploadCode;
+  block[0] = command::kEndUpload;
   session.EndUploadSent.store(true);
   if (link.SendCommand(block) != 0 || link.WaitReply() != 0) return false;
   const ReplyBufferType& reply = link.ReplyBuffer();
   session.host.Log("");
   session.host.Log("Проверка правильности загрузки...");
-  if (reply[0] == kEndUploadReply) {
-    session.host.Log(DescribeTransferStatus(reply[1]));
-    *accepted = reply[1] == 0;
+  if (reply[0] == reply::kTransferStatus) {
+    session.host.Log(DescribeTransferStatus(reply[kStatusOffset]));
+    *accepted = reply[kStatusOffset] == 0;
   } else {
     session.host.Log("Устройство отвечает не правильно.");
     *accepted = false;

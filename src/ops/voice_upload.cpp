@@ -17,13 +17,6 @@ namespace {
 
 using namespace ops_detail;
 
-constexpr std::uint8_t kStartVoiceUpload = 0x03;
-constexpr std::uint8_t kStartVoiceReply = 0x83;
-constexpr std::uint8_t kStartVoiceCrcCheck = 0x13;
-constexpr std::uint8_t kPollVoiceCrcCheck = 0x14;
-constexpr std::uint8_t kPollVoiceCrcReply = 0x94;
-constexpr std::uint8_t kVoiceInfo = 0x15;
-constexpr std::uint8_t kVoiceCheckRunning = 1;
 constexpr std::chrono::milliseconds kVoiceCheckPollInterval{500};
 
 // Sends the checked image; false when a send or a wait failed on the way.
@@ -35,13 +28,13 @@ bool SendVoiceImage(Session& session, std::span<const std::uint8_t> image, bool*
   const std::size_t blockSize = UploadBlockSize(link.State());
 
   CommandBlock block{};
-  block[0] = kStartVoiceUpload;
-  PutU32(&block[1], static_cast<std::uint32_t>(image.size()));
+  block[0] = command::kStartVoiceUpload;
+  PutU32(&block[kHeaderLengthOffset], static_cast<std::uint32_t>(image.size()));
   if (link.SendCommand(block) != 0 || link.WaitReply() != 0) return false;
   host.Log("");
   host.Log("Проверка готовности устройства...");
   ShowReply(host, link.State(), reply);
-  if (reply[0] != kStartVoiceReply || reply[1] != 0) return false;
+  if (reply[0] != reply::kStartVoiceUpload || reply[kStatusOffset] != 0) return false;
 
   SetTransferProgressRange(host, 1, image.size() / blockSize);
   host.SetProgressPosition(ProgressBarId::Transfer, 1);
@@ -62,7 +55,7 @@ int CheckVoiceCrcInDevice(Session& session) {
   host.Log("Check VCRC32 .");
   session.VoiceCheckTimedOut = false;
   CommandBlock request{};
-  request[0] = kStartVoiceCrcCheck;
+  request[0] = command::kStartVoiceCheck;
   if (link.SendCommand(request) != 0) return kOpFailed;
   const auto checkStarted = host.SteadyNow();
   do {
@@ -77,20 +70,21 @@ int CheckVoiceCrcInDevice(Session& session) {
       host.Log("Проверка CRC голоса прервана пользователем (Break).");
       return kOpFailed;
     }
-    request[0] = kPollVoiceCrcCheck;
+    request[0] = command::kPollVoiceCheck;
     if (link.SendCommand(request) != 0 || link.WaitReply() != 0) return kOpFailed;
     host.AppendToLastLine(".");
-  } while (reply[1] == kVoiceCheckRunning);
+  } while (reply[kStatusOffset] == kVoiceCheckRunning);
 
-  if (reply[0] != kPollVoiceCrcReply) {
+  if (reply[0] != reply::kVoiceCheck) {
     host.Log("Устройство не поддерживает команду.");
     return kOpFailed;
   }
   char line[160];
-  std::snprintf(line, sizeof line, "VCRC32 status=%d  len=%d  crc32=%08x  crc32calc=%08x", reply[1],
-                static_cast<std::int32_t>(GetU32(&reply[2])), GetU32(&reply[6]), GetU32(&reply[10]));
+  std::snprintf(line, sizeof line, "VCRC32 status=%d  len=%d  crc32=%08x  crc32calc=%08x", reply[kStatusOffset],
+                static_cast<std::int32_t>(GetU32(&reply[kCheckLengthOffset])), GetU32(&reply[kCheckStoredCrcOffset]),
+                GetU32(&reply[kCheckComputedCrcOffset]));
   host.Log(line);
-  if (reply[1] != 0) {
+  if (reply[kStatusOffset] != 0) {
     host.Log("VCRC32 Error");
     return kOpFailed;
   }
@@ -132,10 +126,10 @@ int VoiceInfo(Session& session) {
   OperationFrame frame(session);
   DeviceLink& link = session.link;
   CommandBlock request{};
-  request[0] = kVoiceInfo;
+  request[0] = command::kVoiceInfo;
   if (link.SendCommand(request) != 0 || link.WaitReply() != 0) return kOpFailed;
   ShowReply(session.host, link.State(), link.ReplyBuffer());
-  return link.ReplyBuffer()[0] == 0x95 ? kOpOk : kOpFailed;
+  return link.ReplyBuffer()[0] == reply::kVoiceInfo ? kOpOk : kOpFailed;
 }
 
 }  // namespace t4700

@@ -6,10 +6,8 @@
 namespace t4700::sim {
 namespace {
 
-constexpr std::uint8_t kKindChipEnable = 0, kKindCommand = 1, kKindStatus = 2, kKindReceivePoll = 5;
-constexpr std::uint8_t kWriteRegister = 0x20, kWTxPayload = 0xA0, kFlushTx = 0xE1, kFlushRx = 0xE2;
-constexpr std::uint8_t kPowerUp = 0x02, kPrimaryRx = 0x01;
-constexpr std::size_t kMaxPayload = 32;
+constexpr std::uint8_t kPowerUp = 0x02, kPrimaryRx = 0x01;  // CONFIG bits
+constexpr std::size_t kOperationDataOffset = 5;  // after report ID, kind, command, count and one spare byte
 
 }  // namespace
 
@@ -29,13 +27,13 @@ void SimModem::PowerOn() {
 }
 
 SimModem::Request SimModem::Apply(const std::uint8_t* report, std::size_t length) {
-  if (length < 5 || report[0] != 1) return Request::None;
-  const std::uint8_t kind = report[1];
+  if (length < kOperationDataOffset || report[0] != kReportId) return Request::None;
+  const auto kind = static_cast<ModemKind>(report[1]);
   const std::uint8_t command = report[2];
-  const std::size_t count = std::min<std::size_t>({report[3], kMaxPayload, length - 5});
-  const std::uint8_t* data = report + 5;
+  const std::size_t count = std::min<std::size_t>({report[3], kRadioPayloadSize, length - kOperationDataOffset});
+  const std::uint8_t* data = report + kOperationDataOffset;
   switch (kind) {
-    case kKindChipEnable: {
+    case ModemKind::ChipEnable: {
       const bool rising = !chipEnable_ && command != 0;
       chipEnable_ = command != 0;
       const bool transmitter = (regs_[kRegConfig] & (kPowerUp | kPrimaryRx)) == kPowerUp;
@@ -44,20 +42,20 @@ SimModem::Request SimModem::Apply(const std::uint8_t* report, std::size_t length
       if (rising && transmitter && !txFifo_.empty() && !(flags_ & kStatusMaxRt)) return Request::Transmit;
       return Request::None;
     }
-    case kKindCommand:
-      if ((command & 0xE0) == kWriteRegister) {
+    case ModemKind::TransceiverCommand:
+      if ((command & 0xE0) == nrf::kWriteRegister) {
         WriteRegister(command & 0x1F, data, count);
-      } else if (command == kWTxPayload) {
+      } else if (command == nrf::kWriteTxPayload) {
         if (count > 0 && txFifo_.size() < kFifoDepth) txFifo_.emplace_back(data, data + count);
-      } else if (command == kFlushTx) {
+      } else if (command == nrf::kFlushTx) {
         txFifo_.clear();
-      } else if (command == kFlushRx) {
+      } else if (command == nrf::kFlushRx) {
         rxFifo_.clear();
       }
       return Request::None;
-    case kKindStatus:
+    case ModemKind::ReadStatus:
       return Request::Status;
-    case kKindReceivePoll:
+    case ModemKind::ReceivePoll:
       return Request::ReceivePoll;
     default:  // kind 6 and anything else: nothing to do
       return Request::None;

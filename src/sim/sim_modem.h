@@ -6,16 +6,20 @@
 #include <deque>
 #include <optional>
 
+#include "link/protocol.h"
+#include "link/radio_registers.h"
 #include "sim/sim_bytes.h"
 #include "sim/sim_unit.h"
 
 namespace t4700::sim {
 
 // Register numbers and STATUS bits of the transceiver.
-inline constexpr std::uint8_t kRegConfig = 0x00, kRegSetupAw = 0x03, kRegSetupRetr = 0x04, kRegRfCh = 0x05,
-                              kRegRfSetup = 0x06, kRegStatus = 0x07, kRegRxAddrP0 = 0x0A, kRegTxAddr = 0x10,
-                              kRegDynpd = 0x1C, kRegFeature = 0x1D;
-inline constexpr std::uint8_t kStatusRxDr = 0x40, kStatusTxDs = 0x20, kStatusMaxRt = 0x10;
+// The transceiver's registers as the program names them (radio_registers.h).
+inline constexpr std::uint8_t kRegConfig = nrf::kConfig, kRegSetupAw = nrf::kSetupAw, kRegSetupRetr = nrf::kSetupRetr,
+                              kRegRfCh = nrf::kRfChannel, kRegRfSetup = nrf::kRfSetup, kRegStatus = nrf::kStatus,
+                              kRegRxAddrP0 = nrf::kRxAddrP0, kRegTxAddr = nrf::kTxAddr, kRegDynpd = nrf::kDynpd,
+                              kRegFeature = nrf::kFeature;
+inline constexpr std::uint8_t kStatusRxDr = 0x40, kStatusTxDs = nrf::kStatusSent, kStatusMaxRt = nrf::kStatusRetryLimit;
 inline constexpr std::size_t kFifoDepth = 3;
 
 struct ModemSnapshot {

@@ -8,8 +8,6 @@
 namespace t4700::sim {
 namespace {
 
-constexpr std::uint8_t kNotSupported = 0xF0;
-constexpr std::uint8_t kCalibrationReply = 0x18;  // a status reply, shown with the transfer texts
 constexpr std::uint16_t kLowestCalibration = 500;    // 5.00 V
 constexpr std::uint16_t kHighestCalibration = 3600;  // 36.00 V
 constexpr std::uint8_t kStatusUnknownError = 7;
@@ -66,7 +64,7 @@ void SimUnit::Restart(UnitRestart kind) {
 
 UnitResponse SimUnit::Handle(const BlockBytes& command, UnitLink link, const FaultKnobs& faults) {
   UnitResponse response;
-  const bool tableWriteEnds = command[0] == 0x10 && !upload_.finished &&
+  const bool tableWriteEnds = command[0] == command::kEndUpload && !upload_.finished &&
                               (upload_.kind == UploadKind::TProg || upload_.kind == UploadKind::TProg2);
   if (!HandleCommon(command, link, &response)) {
     if (memory_.bootMode) HandleBoot(command, link, &response);
@@ -84,28 +82,28 @@ UnitResponse SimUnit::Handle(const BlockBytes& command, UnitLink link, const Fau
 
 bool SimUnit::HandleCommon(const BlockBytes& c, UnitLink link, UnitResponse* r) {
   switch (c[0]) {
-    case 0x12:
+    case command::kDeviceInfo:
       r->replies.push_back(DeviceInfo());
       return true;
-    case 0x20: {
-      BlockBytes reply = ReplyWithCode(0xA0);
+    case command::kRadioConnect: {
+      BlockBytes reply = ReplyWithCode(reply::kRadioConnect);
       std::memcpy(reply.data() + 1, ownAddress_.data(), ownAddress_.size());
       r->replies.push_back(reply);
       if (link == UnitLink::Radio) paired_ = true;
       return true;
     }
-    case 0x7F:  // leave the radio link: back to the pairing address
+    case command::kLeaveRadio:  // leave the radio link: back to the pairing address
       if (link == UnitLink::Radio) paired_ = false;
       return true;
-    case 0xFF:  // keep-alive
+    case command::kKeepAlive:  // keep-alive
       return true;
-    case 0x77:
+    case command::kReset:
       r->restart = UnitRestart::Reset;
       return true;
-    case 0x00:
+    case command::kDataBlock:
       TakeBlock(c, link);
       return true;
-    case 0x10:
+    case command::kEndUpload:
       r->replies.push_back(EndUpload());
       return true;
     default:
@@ -117,68 +115,68 @@ void SimUnit::HandleConfig(const BlockBytes& c, UnitLink link, const FaultKnobs&
   const bool usb = link == UnitLink::Usb;
   // Room for data in one 0x80 block: the reply less its 6 header bytes;
   // DataLog blocks carry whole 8-byte records only.
-  const std::size_t tableRoom = usb ? kBlockBytes - 6 : kRadioBytes - 6;
+  const std::size_t tableRoom = (usb ? kBlockBytes : kRadioBytes) - kBlockDataOffset;
   const std::size_t logRoom = tableRoom / 8 * 8;
   switch (c[0]) {
-    case 0x17: r->replies.push_back(Calibrate(c)); break;
-    case 0x22: Stream(0xA2, memory_.tprog, tableRoom, faults, r); break;
-    case 0x23: Stream(0xA3, memory_.tprog2, tableRoom, faults, r); break;
-    case 0x25: Stream(0xA5, memory_.dataLog, logRoom, faults, r); break;
-    case 0x02: r->replies.push_back(StartTableWrite(c, UploadKind::TProg)); break;
-    case 0x04: r->replies.push_back(StartTableWrite(c, UploadKind::TProg2)); break;
-    case 0x03: r->replies.push_back(StartVoiceUpload(c)); break;
-    case 0x13:  // the check runs in the background; the unit answers nothing now
+    case command::kCalibrate: r->replies.push_back(Calibrate(c)); break;
+    case command::kReadTProg: Stream(reply::kTProgHeader, memory_.tprog, tableRoom, faults, r); break;
+    case command::kReadTProg2: Stream(reply::kTProg2Header, memory_.tprog2, tableRoom, faults, r); break;
+    case command::kReadDataLog: Stream(reply::kDataLogHeader, memory_.dataLog, logRoom, faults, r); break;
+    case command::kStartTProgWrite: r->replies.push_back(StartTableWrite(c, UploadKind::TProg)); break;
+    case command::kStartTProg2Write: r->replies.push_back(StartTableWrite(c, UploadKind::TProg2)); break;
+    case command::kStartVoiceUpload: r->replies.push_back(StartVoiceUpload(c)); break;
+    case command::kStartVoiceCheck:  // the check runs in the background; the unit answers nothing now
       voiceCheck_.started = true;
       voiceCheck_.pollsLeft = voiceCheckPolls_;
       break;
-    case 0x14: r->replies.push_back(VoiceCheckPoll(faults)); break;
-    case 0x15: r->replies.push_back(VoiceInfo()); break;
-    case 0x76: {
+    case command::kPollVoiceCheck: r->replies.push_back(VoiceCheckPoll(faults)); break;
+    case command::kVoiceInfo: r->replies.push_back(VoiceInfo()); break;
+    case command::kFactoryValues: {
       memory_.tprog = FactoryTProg();
       Save(MemoryPart::TProg);
-      BlockBytes reply = ReplyWithCode(0xF6);
-      reply[1] = 0;
+      BlockBytes reply = ReplyWithCode(reply::kFactoryValues);
+      reply[kStatusOffset] = 0;
       r->replies.push_back(reply);
       break;
     }
-    case 0x74:
-    case 0x75:
+    case command::kEnterBootFromUsb:
+    case command::kEnterBootFromRadio:
       r->restart = UnitRestart::ToBoot;
       break;
-    default: r->replies.push_back(ReplyWithCode(kNotSupported)); break;
+    default: r->replies.push_back(ReplyWithCode(reply::kNotSupported)); break;
   }
 }
 
 void SimUnit::HandleBoot(const BlockBytes& c, UnitLink, UnitResponse* r) {
   switch (c[0]) {
-    case 0x01: r->replies.push_back(StartFirmwareUpload(c)); break;
-    case 0x11:
+    case command::kStartFirmwareUpload: r->replies.push_back(StartFirmwareUpload(c)); break;
+    case command::kCheckFlashCrc:
       r->replies.push_back(FlashCheck());
       r->startFirmwareSoon = memory_.FlashValid();
       break;
-    default: r->replies.push_back(ReplyWithCode(kNotSupported)); break;
+    default: r->replies.push_back(ReplyWithCode(reply::kNotSupported)); break;
   }
 }
 
 BlockBytes SimUnit::DeviceInfo() const {
-  BlockBytes reply = ReplyWithCode(0x92);
-  PutPadded(reply.data() + 1, 12, kUnitName);
-  PutPadded(reply.data() + 13, 8, Version());
-  PutU32(reply.data() + 21, serial_);
-  reply[29] = memory_.bootMode ? 1 : 0;
+  BlockBytes reply = ReplyWithCode(reply::kDeviceInfo);
+  PutPadded(reply.data() + kDeviceNameOffset, kDeviceNameLength, kUnitName);
+  PutPadded(reply.data() + kFirmwareVersionOffset, kFirmwareVersionLength, Version());
+  PutU32(reply.data() + kSerialOffset, serial_);
+  reply[kBootFlagOffset] = memory_.bootMode ? 1 : 0;
   return reply;
 }
 
 BlockBytes SimUnit::Calibrate(const BlockBytes& c) {
-  const std::uint16_t value = GetU16(c.data() + 1);
-  BlockBytes reply = ReplyWithCode(kCalibrationReply);
+  const std::uint16_t value = GetU16(c.data() + kCalibrationValueOffset);
+  BlockBytes reply = ReplyWithCode(reply::kCalibration);
   if (value < kLowestCalibration || value > kHighestCalibration) {
-    reply[1] = kStatusUnknownError;  // no supply voltage the unit could be running on
+    reply[kStatusOffset] = kStatusUnknownError;  // no supply voltage the unit could be running on
     return reply;
   }
   memory_.calibration = value;
   Save(MemoryPart::Settings);
-  reply[1] = 0;
+  reply[kStatusOffset] = 0;
   return reply;
 }
 

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "link/protocol.h"
 #include "sim/sim_options.h"
 #include "sim/unit_memory.h"
 
 namespace t4700::sim {
 
-inline constexpr std::size_t kBlockBytes = 63;  // a command block or reply as it travels over USB
-inline constexpr std::size_t kRadioBytes = 32;  // ... and over radio
+inline constexpr std::size_t kBlockBytes = kCommandBlockSize;  // a command block or reply as it travels over USB
+inline constexpr std::size_t kRadioBytes = kRadioPayloadSize;  // ... and over radio
 using BlockBytes = std::array<std::uint8_t, kBlockBytes>;
-using RadioAddress = std::array<std::uint8_t, 5>;
+using RadioAddress = RadioAddressBytes;
 
 enum class UnitLink { Usb, Radio };
 enum class UnitRestart { None, Reset, ToBoot };

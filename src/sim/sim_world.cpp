@@ -6,18 +6,15 @@
 #include <string_view>
 #include <thread>
 
+#include "link/protocol.h"
 #include "sim/sim_images.h"
 
 namespace t4700::sim {
 namespace {
 
-constexpr std::size_t kReportLength = 64;
+constexpr std::size_t kReportLength = kReportSize;
 constexpr std::size_t kMaxLoggedCommands = 100000;
 constexpr std::int64_t kFirmwareStartDelayUs = 200000;
-constexpr RadioAddress kPairingAddress{0x71, 0x72, 0x73, 0x74, 0x75};
-constexpr RadioAddress kMonitorAddress{0x13, 0x66, 0x64, 0xB5, 0x88};
-constexpr char kModemProduct[] = "USBQRT-3         ";
-constexpr std::uint8_t kModemReportId = 7, kModemReportSource = 2, kStatusReport = 0x07, kPayloadReport = 0x61;
 
 // Service messages of the units around: serial number, text or hex.
 struct ServiceMessage {
@@ -186,9 +183,9 @@ std::vector<HidDeviceInfo> SimWorld::Enumerate() {
   Pump();
   std::vector<HidDeviceInfo> list;
   for (const auto& slot : units_) {
-    if (Present(slot->usb)) list.push_back({slot->usb.path, slot->unit->BootMode() ? "T-4700_boot" : "T-4700_CFG"});
+    if (Present(slot->usb)) list.push_back({slot->usb.path, slot->unit->BootMode() ? kUnitBootProduct : kUnitConfigProduct});
   }
-  if (Present(*modemPort_)) list.push_back({modemPort_->path, kModemProduct});
+  if (Present(*modemPort_)) list.push_back({modemPort_->path, kModemProductName});
   return list;
 }
 
@@ -231,7 +228,7 @@ bool SimWorld::DeviceWrite(Handle& h, const std::uint8_t* data, std::size_t leng
 
   std::lock_guard lock(mutex_);
   Pump();
-  if (!Alive(h) || data == nullptr || length < 2 || length > kReportLength || data[0] != 1) return false;
+  if (!Alive(h) || data == nullptr || length < 2 || length > kReportLength || data[0] != kReportId) return false;
   Port& port = *h.port;
   if (port.unit == nullptr) {
     ++counters_.modemWrites;
@@ -370,11 +367,11 @@ void SimWorld::ModemWrite(const std::uint8_t* data, std::size_t length) {
       break;
     }
     case SimModem::Request::Status:
-      QueueModemReport({kModemReportId, kModemReportSource, kStatusReport, 0, modem_.Status()});
+      QueueModemReport({kModemReportByte0, kModemReportByte1, kModemStatusReport, 0, modem_.Status()});
       break;
     case SimModem::Request::ReceivePoll:
       if (auto payload = modem_.PopReceived()) {
-        Bytes report{kModemReportId, kModemReportSource, kPayloadReport, 0, static_cast<std::uint8_t>(payload->size())};
+        Bytes report{kModemReportByte0, kModemReportByte1, kModemPayloadReport, 0, static_cast<std::uint8_t>(payload->size())};
         report.insert(report.end(), payload->begin(), payload->end());
         QueueModemReport(std::move(report));
       }
@@ -390,7 +387,7 @@ bool SimWorld::Transmit(std::uint8_t channel, const RadioAddress& address, const
   SimUnit& unit = *slot.unit;
   if (!slot.onRadio || slot.away) return false;
   const bool channelHeard =
-      options_.unitChannel == 0 ? (channel == 55 || channel == 117) : channel == options_.unitChannel;
+      options_.unitChannel == 0 ? (channel == kFirstRadioChannel || channel == kSecondRadioChannel) : channel == options_.unitChannel;
   const bool onPairing = address == kPairingAddress;
   // Unpaired, the unit listens on the pairing address; paired, on its own,
   // and still takes a new connect on the pairing address.
@@ -401,7 +398,7 @@ bool SimWorld::Transmit(std::uint8_t channel, const RadioAddress& address, const
     ++counters_.radioLost;
     return false;
   }
-  const bool ignored = onPairing && unit.Paired() && (payload.empty() || payload[0] != 0x20);
+  const bool ignored = onPairing && unit.Paired() && (payload.empty() || payload[0] != command::kRadioConnect);
   if (!ignored) {
     BlockBytes block{};
     std::memcpy(block.data(), payload.data(), std::min(payload.size(), kRadioBytes));

@@ -62,14 +62,14 @@ std::string TrimmedName(const std::uint8_t* p, std::size_t width) {
 void SimUnit::Stream(std::uint8_t headerCode, const Bytes& data, std::size_t room, const FaultKnobs& faults,
                      UnitResponse* r) const {
   BlockBytes header = ReplyWithCode(headerCode);
-  PutU32(header.data() + 1, static_cast<std::uint32_t>(data.size()));
-  PutU32(header.data() + 5, Crc32Of(data) ^ (faults.badCrc ? 0x00010000u : 0u));
+  PutU32(header.data() + kHeaderLengthOffset, static_cast<std::uint32_t>(data.size()));
+  PutU32(header.data() + kHeaderCrcOffset, Crc32Of(data) ^ (faults.badCrc ? 0x00010000u : 0u));
   r->replies.push_back(header);
 
   std::vector<StreamBlock> blocks;
   for (std::size_t offset = 0; offset < data.size(); offset += room) {
     const std::size_t n = std::min(room, data.size() - offset);
-    blocks.push_back({0x80, static_cast<std::uint32_t>(blocks.size() + 1), static_cast<std::uint8_t>(n), offset, n});
+    blocks.push_back({reply::kDataBlock, static_cast<std::uint32_t>(blocks.size() + 1), static_cast<std::uint8_t>(n), offset, n});
   }
   if (!blocks.empty()) {
     StreamBlock& second = blocks[std::min<std::size_t>(1, blocks.size() - 1)];
@@ -91,9 +91,9 @@ void SimUnit::Stream(std::uint8_t headerCode, const Bytes& data, std::size_t roo
   }
   for (const StreamBlock& b : blocks) {
     BlockBytes reply = ReplyWithCode(b.code);
-    PutU32(reply.data() + 1, b.number);
-    reply[5] = b.count;
-    std::memcpy(reply.data() + 6, data.data() + b.offset, b.length);
+    PutU32(reply.data() + kBlockNumberOffset, b.number);
+    reply[kBlockCountOffset] = b.count;
+    std::memcpy(reply.data() + kBlockDataOffset, data.data() + b.offset, b.length);
     for (int copy = 0; copy < (faults.dupBlocks ? 2 : 1); ++copy) {
       if (sent++ >= limit) return;
       r->replies.push_back(reply);
@@ -103,36 +103,36 @@ void SimUnit::Stream(std::uint8_t headerCode, const Bytes& data, std::size_t roo
 
 BlockBytes SimUnit::StartTableWrite(const BlockBytes& c, UploadKind kind) {
   const std::size_t size = kind == UploadKind::TProg ? kTProgSize : kTProg2Size;
-  BlockBytes reply = ReplyWithCode(kind == UploadKind::TProg ? 0x82 : 0x84);
-  const std::uint32_t length = GetU32(c.data() + 1);
+  BlockBytes reply = ReplyWithCode(kind == UploadKind::TProg ? reply::kStartTProgWrite : reply::kStartTProg2Write);
+  const std::uint32_t length = GetU32(c.data() + kHeaderLengthOffset);
   upload_ = Upload{};
   if (length != size) {
-    reply[1] = kStartBadSize;
+    reply[kStatusOffset] = kStartBadSize;
     return reply;
   }
   upload_.kind = kind;
   upload_.expectedLength = length;
-  upload_.expectedCrc = GetU32(c.data() + 5);
-  reply[1] = kStartReady;
+  upload_.expectedCrc = GetU32(c.data() + kHeaderCrcOffset);
+  reply[kStatusOffset] = kStartReady;
   return reply;
 }
 
 BlockBytes SimUnit::StartFirmwareUpload(const BlockBytes& c) {
   // The loader's words come in the order 44, 40, 32, 36, then the device name.
-  const std::uint32_t imageLength = GetU32(c.data() + 9);
-  const std::uint32_t imageCrc = GetU32(c.data() + 13);
-  BlockBytes reply = ReplyWithCode(0x81);
+  const std::uint32_t imageLength = GetU32(c.data() + kFirmwareStartWordsOffset + 8);
+  const std::uint32_t imageCrc = GetU32(c.data() + kFirmwareStartWordsOffset + 12);
+  BlockBytes reply = ReplyWithCode(reply::kStartFirmwareUpload);
   upload_ = Upload{};
-  if (TrimmedName(c.data() + 17, 12) != kUnitName) {
-    reply[1] = kStartIncompatible;
+  if (TrimmedName(c.data() + kFirmwareStartDeviceOffset, kFirmwareStartDeviceLength) != kUnitName) {
+    reply[kStatusOffset] = kStartIncompatible;
     return reply;
   }
   if (imageLength > kFlashCapacity) {
-    reply[1] = kStartBadSize;
+    reply[kStatusOffset] = kStartBadSize;
     return reply;
   }
   if (imageLength % 8 != 0) {
-    reply[1] = kStartNotMultipleOf8;
+    reply[kStatusOffset] = kStartNotMultipleOf8;
     return reply;
   }
   upload_.kind = UploadKind::Firmware;
@@ -144,39 +144,39 @@ BlockBytes SimUnit::StartFirmwareUpload(const BlockBytes& c) {
   memory_.flash.storedCrc = imageCrc;
   Save(MemoryPart::Settings);
   Save(MemoryPart::Flash);
-  reply[1] = kStartReady;
+  reply[kStatusOffset] = kStartReady;
   return reply;
 }
 
 BlockBytes SimUnit::StartVoiceUpload(const BlockBytes& c) {
-  const std::uint32_t length = GetU32(c.data() + 1);
-  BlockBytes reply = ReplyWithCode(0x83);
+  const std::uint32_t length = GetU32(c.data() + kHeaderLengthOffset);
+  BlockBytes reply = ReplyWithCode(reply::kStartVoiceUpload);
   upload_ = Upload{};
   if (length < 20 || length > kVoiceCapacity) {
-    reply[1] = kStartBadSize;
+    reply[kStatusOffset] = kStartBadSize;
     return reply;
   }
   upload_.kind = UploadKind::Voice;
   upload_.expectedLength = length;
-  reply[1] = kStartReady;
+  reply[kStatusOffset] = kStartReady;
   return reply;
 }
 
 void SimUnit::TakeBlock(const BlockBytes& c, UnitLink link) {
   Upload& u = upload_;
   if (u.kind == UploadKind::None || u.finished) return;
-  const std::uint32_t number = GetU32(c.data() + 1);
+  const std::uint32_t number = GetU32(c.data() + kBlockNumberOffset);
   if (number <= u.lastBlock) return;  // a repetition
   if (number != u.lastBlock + 1) u.gap = true;
   u.lastBlock = number;
-  const std::size_t count = c[5];
+  const std::size_t count = c[kBlockCountOffset];
   const std::size_t room = (link == UnitLink::Usb ? kBlockBytes : kRadioBytes) - 6;
   if (count > room) {
     u.badBlock = true;
     return;
   }
   const std::size_t space = u.expectedLength > u.data.size() ? u.expectedLength - u.data.size() : 0;
-  u.data.insert(u.data.end(), c.data() + 6, c.data() + 6 + std::min(count, space));
+  u.data.insert(u.data.end(), c.data() + kBlockDataOffset, c.data() + kBlockDataOffset + std::min(count, space));
   u.received += count;
 }
 
@@ -191,10 +191,10 @@ std::uint8_t SimUnit::FinishStatus() const {
 }
 
 BlockBytes SimUnit::EndUpload() {
-  BlockBytes reply = ReplyWithCode(0x90);
+  BlockBytes reply = ReplyWithCode(reply::kTransferStatus);
   Upload& u = upload_;
   if (u.kind == UploadKind::None) {
-    reply[1] = kNotReady;
+    reply[kStatusOffset] = kNotReady;
     return reply;
   }
   if (!u.finished) {  // a repeated end request gets the same verdict again
@@ -202,7 +202,7 @@ BlockBytes SimUnit::EndUpload() {
     u.finished = true;
     if (u.finishStatus == kDone) Commit();
   }
-  reply[1] = u.finishStatus;
+  reply[kStatusOffset] = u.finishStatus;
   return reply;
 }
 
@@ -235,38 +235,38 @@ void SimUnit::Commit() {
 }
 
 BlockBytes SimUnit::FlashCheck() const {
-  BlockBytes reply = ReplyWithCode(0x91);
-  reply[1] = memory_.FlashValid() ? 0 : 1;
-  PutU32(reply.data() + 2, static_cast<std::uint32_t>(memory_.flash.image.size()));
-  PutU32(reply.data() + 6, memory_.flash.storedCrc);
-  PutU32(reply.data() + 10, Crc32Of(memory_.flash.image));
+  BlockBytes reply = ReplyWithCode(reply::kFlashCheck);
+  reply[kStatusOffset] = memory_.FlashValid() ? 0 : 1;
+  PutU32(reply.data() + kCheckLengthOffset, static_cast<std::uint32_t>(memory_.flash.image.size()));
+  PutU32(reply.data() + kCheckStoredCrcOffset, memory_.flash.storedCrc);
+  PutU32(reply.data() + kCheckComputedCrcOffset, Crc32Of(memory_.flash.image));
   return reply;
 }
 
 BlockBytes SimUnit::VoiceCheckPoll(const FaultKnobs& faults) {
   const VoiceVerdict verdict = CheckVoice(memory_.voice);
-  BlockBytes reply = ReplyWithCode(0x94);
-  PutU32(reply.data() + 2, verdict.length);
+  BlockBytes reply = ReplyWithCode(reply::kVoiceCheck);
+  PutU32(reply.data() + kCheckLengthOffset, verdict.length);
   if (faults.voiceCheckNeverEnds || (voiceCheck_.started && voiceCheck_.pollsLeft > 0)) {
     if (voiceCheck_.pollsLeft > 0) --voiceCheck_.pollsLeft;
-    reply[1] = kCheckRunning;
+    reply[kStatusOffset] = kCheckRunning;
     return reply;
   }
   voiceCheck_.started = false;  // a poll without a started check reports at once
-  reply[1] = verdict.status;
-  PutU32(reply.data() + 6, verdict.storedCrc);
-  PutU32(reply.data() + 10, verdict.computedCrc);
+  reply[kStatusOffset] = verdict.status;
+  PutU32(reply.data() + kCheckStoredCrcOffset, verdict.storedCrc);
+  PutU32(reply.data() + kCheckComputedCrcOffset, verdict.computedCrc);
   return reply;
 }
 
 BlockBytes SimUnit::VoiceInfo() const {
-  BlockBytes reply = ReplyWithCode(0x95);
+  BlockBytes reply = ReplyWithCode(reply::kVoiceInfo);
   const Bytes& voice = memory_.voice;
   const VoiceVerdict verdict = CheckVoice(voice);
-  if (voice.size() >= 16) std::memcpy(reply.data() + 1, voice.data() + 6, 10);
-  PutU32(reply.data() + 11, verdict.length);
-  PutU32(reply.data() + 15, verdict.storedCrc);
-  PutU32(reply.data() + 19, kVoiceFlashId);
+  if (voice.size() >= 16) std::memcpy(reply.data() + kVoiceNameOffset, voice.data() + 6, kVoiceNameLength);
+  PutU32(reply.data() + kVoiceLengthOffset, verdict.length);
+  PutU32(reply.data() + kVoiceCrcOffset, verdict.storedCrc);
+  PutU32(reply.data() + kVoiceFlashIdOffset, kVoiceFlashId);
   return reply;
 }
 
