@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "link/protocol.h"
 #include "link/system_hid_backend.h"
 
 namespace t4700::cli {
@@ -13,8 +14,8 @@ constexpr char kUdevRulesName[] = "70-t4700.rules";
 
 // The devices the tool talks to, as the connect procedures find them.
 bool IsToolDevice(const std::string& product) {
-  return product.find("T-4700_CFG") != std::string::npos || product.find("T-4700_boot") != std::string::npos ||
-         product.rfind("USBQRT-3", 0) == 0;
+  return product.find(kUnitConfigProduct) != std::string::npos || product.find(kUnitBootProduct) != std::string::npos ||
+         product.rfind(kModemProductPrefix, 0) == 0;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "link/connection.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,7 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 bool IsModem(const std::string& name) { return EqualIgnoringAsciiCase(name, kModemProductName); }
 bool IsUnit(const std::string& name) {
-  return name.find("T-4700_boot") != std::string::npos || name.find("T-4700_CFG") != std::string::npos;
+  return name.find(kUnitBootProduct) != std::string::npos || name.find(kUnitConfigProduct) != std::string::npos;
 }
 
 // After "Not Found": a matching device that was left out of the list because
@@ -117,7 +118,8 @@ bool ConnectRadio(DeviceLink& link) {
 
   // From now on the unit is reached on its own address.
   const ReplyBufferType& reply = link.ReplyBuffer();
-  const std::array<std::uint8_t, 5> unitAddress{reply[1], reply[2], reply[3], reply[4], reply[5]};
+  RadioAddressBytes unitAddress{};
+  std::copy_n(reply.begin() + kUnitAddressOffset, unitAddress.size(), unitAddress.begin());
   SetRadioAddress(link, unitAddress.data());
   state.RadioConnected = true;
 
@@ -195,7 +197,7 @@ void LeaveRadio(DeviceLink& link) {
 
 bool LeaveRadioQuietly(DeviceLink& link, int attempts) {
   StopKeepAlive(link);
-  const bool delivered = link.SendCommandQuietly(Command(kCommandLeaveRadio), attempts) == 0;
+  const bool delivered = link.SendCommandQuietly(Command(command::kLeaveRadio), attempts) == 0;
   link.host().EnableMenus(false);
   return delivered;
 }

@@ -53,11 +53,11 @@ DeviceLink::~DeviceLink() = default;
 bool DeviceLink::ModemWrite(ModemKind kind, std::uint8_t byte2, const std::uint8_t* data, std::uint8_t count) {
   ReportBufferType report{};
   report[0] = kReportId;
-  report[1] = static_cast<std::uint8_t>(kind);
-  report[2] = byte2;
-  report[3] = count;
+  report[kModemKindOffset] = static_cast<std::uint8_t>(kind);
+  report[kModemOperationOffset] = byte2;
+  report[kModemCountOffset] = count;
   const std::size_t copied = std::min<std::size_t>(count, kRadioPayloadSize);
-  if (data != nullptr) std::copy_n(data, copied, report.begin() + 5);
+  if (data != nullptr) std::copy_n(data, copied, report.begin() + kModemDataOffset);
   return hidLink_.Write(report.data(), report.size());
 }
 
@@ -75,9 +75,9 @@ bool DeviceLink::ModemWriteRegister(std::uint8_t reg, std::uint8_t value) {
 bool DeviceLink::ModemRequestStatus() {
   ReportBufferType report{};
   report[0] = kReportId;
-  report[1] = static_cast<std::uint8_t>(ModemKind::ReadStatus);
-  report[2] = kStatus;
-  report[3] = 1;
+  report[kModemKindOffset] = static_cast<std::uint8_t>(ModemKind::ReadStatus);
+  report[kModemOperationOffset] = kStatus;
+  report[kModemCountOffset] = 1;
   return hidLink_.Write(report.data(), report.size());
 }
 
@@ -138,10 +138,10 @@ bool DeviceLink::SendCommandRadioWithin(const CommandBlock& block, int attempts)
 
   reportBuffer_.fill(0);
   reportBuffer_[0] = kReportId;
-  reportBuffer_[1] = static_cast<std::uint8_t>(ModemKind::TransceiverCommand);
-  reportBuffer_[2] = kWriteTxPayload;
-  reportBuffer_[3] = static_cast<std::uint8_t>(kRadioPayloadSize);
-  std::copy_n(block.begin(), kRadioPayloadSize, reportBuffer_.begin() + 5);
+  reportBuffer_[kModemKindOffset] = static_cast<std::uint8_t>(ModemKind::TransceiverCommand);
+  reportBuffer_[kModemOperationOffset] = kWriteTxPayload;
+  reportBuffer_[kModemCountOffset] = static_cast<std::uint8_t>(kRadioPayloadSize);
+  std::copy_n(block.begin(), kRadioPayloadSize, reportBuffer_.begin() + kModemDataOffset);
   hidLink_.Write(reportBuffer_.data(), reportBuffer_.size());
   PulseChipEnable();
 
@@ -223,10 +223,10 @@ int DeviceLink::WaitReplyRadio() {
 
 void DeviceLink::HidLinkAfterReceive(const std::uint8_t* data, std::size_t size) {
   if (!state_.RadioMode.load() && !state_.MonitoringMode.load()) return;
-  if (data == nullptr || size < 5) return;
+  if (data == nullptr || size < kModemPayloadOffset) return;
   if (data[0] != kModemReportByte0 || data[1] != kModemReportByte1) return;
 
-  if (data[2] == kModemPayloadReport) {
+  if (data[kModemReportKindOffset] == kModemPayloadReport) {
     if (state_.MonitoringMode.load()) host_.Log(MonitoringLine(data, size));
     if (!state_.PayloadReceived.load(std::memory_order_acquire)) {
       const std::size_t available = std::min(size - kModemPayloadOffset, kRadioPayloadSize);
@@ -235,25 +235,28 @@ void DeviceLink::HidLinkAfterReceive(const std::uint8_t* data, std::size_t size)
                 replyBuffer_.begin() + static_cast<std::ptrdiff_t>(kRadioPayloadSize), std::uint8_t{0});
       state_.PayloadReceived.store(true, std::memory_order_release);
     }
-  } else if (data[2] == kModemStatusReport) {
-    state_.RadioStatus.store(data[4], std::memory_order_relaxed);
+  } else if (data[kModemReportKindOffset] == kModemStatusReport) {
+    state_.RadioStatus.store(data[kModemStatusOffset], std::memory_order_relaxed);
     state_.RadioStatusReceived.store(true, std::memory_order_release);
   }
 }
 
 std::string DeviceLink::MonitoringLine(const std::uint8_t* data, std::size_t size) const {
+  // Offsets in the report of the message's fields; print no more than the
+  // payload and the report actually hold.
+  constexpr std::size_t kSerial = kModemPayloadOffset + kMonitorSerialOffset;
+  constexpr std::size_t kTextFlag = kModemPayloadOffset + kMonitorTextFlagOffset;
+  constexpr std::size_t kMessage = kModemPayloadOffset + kMonitorMessageOffset;
   std::uint32_t serial = 0;
-  for (std::size_t i = 0; i < 4 && kMonitorSerialOffset + i < size; ++i) {
-    serial |= static_cast<std::uint32_t>(data[kMonitorSerialOffset + i]) << (8 * i);
+  for (std::size_t i = 0; i < 4 && kSerial + i < size; ++i) {
+    serial |= static_cast<std::uint32_t>(data[kSerial + i]) << (8 * i);
   }
   std::string line = TimeOfDay(host_.Now()) + Format(" SN=%08x ", serial);
 
-  // Byte 4 counts the payload; its message starts 5 bytes in. Print no more
-  // than the payload and the report actually hold.
-  const std::size_t payloadLength = std::min<std::size_t>(data[4], kRadioPayloadSize);
+  const std::size_t payloadLength = std::min<std::size_t>(data[kModemPayloadLengthOffset], kRadioPayloadSize);
   const std::size_t reportEnd = std::min(size, kModemPayloadOffset + payloadLength);
-  const bool asText = size > kMonitorTextFlagOffset && data[kMonitorTextFlagOffset] == 1;
-  for (std::size_t i = kMonitorMessageOffset; i < reportEnd; ++i) {
+  const bool asText = size > kTextFlag && data[kTextFlag] == 1;
+  for (std::size_t i = kMessage; i < reportEnd; ++i) {
     line += asText ? Cp1251ByteToUtf8(data[i]) : Format("%02x", data[i]);
   }
   return line;

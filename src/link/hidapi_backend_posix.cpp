@@ -1,5 +1,6 @@
 // The only file that talks to hidapi: the HID backend on Linux and macOS.
 #include "link/hidapi_backend.h"
+#include "link/protocol.h"
 #include "link/system_hid_backend.h"
 #include "link/wide_text.h"
 
@@ -18,7 +19,6 @@
 namespace t4700 {
 namespace {
 
-constexpr std::size_t kReportLength = 64;  // the unit's and the modem's reports, report ID included
 constexpr int kReadSliceMs = 10;           // how long a read waits before looking at CancelRead again
 
 // hidapi keeps its last global error in one place: calls that touch it
@@ -58,8 +58,8 @@ class HidapiDevice : public HidDevice {
   }
 
   HidAccess Access() const override { return reader_ ? HidAccess::ReadWrite : HidAccess::Write; }
-  std::size_t InputReportLength() const override { return kReportLength; }
-  std::size_t OutputReportLength() const override { return kReportLength; }
+  std::size_t InputReportLength() const override { return kReportSize; }
+  std::size_t OutputReportLength() const override { return kReportSize; }
 
   bool Write(const std::uint8_t* data, std::size_t length) override {
     std::lock_guard lock(writerMutex_);

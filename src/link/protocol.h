@@ -82,6 +82,9 @@ inline constexpr std::size_t kHeaderCrcOffset = 5;
 // The first byte after the code of a status reply (0x18, 0x81..0x84, 0x90, 0x91, 0x94, 0xF6).
 inline constexpr std::size_t kStatusOffset = 1;
 
+// Radio connect reply (0xA0): the unit's own radio address.
+inline constexpr std::size_t kUnitAddressOffset = 1;
+
 // Device information reply (0x92).
 inline constexpr std::size_t kDeviceNameOffset = 1;
 inline constexpr std::size_t kDeviceNameLength = 12;  // blank-padded
@@ -113,10 +116,18 @@ inline constexpr std::size_t kVoiceLengthOffset = 11;
 inline constexpr std::size_t kVoiceCrcOffset = 15;
 inline constexpr std::size_t kVoiceFlashIdOffset = 19;
 
+// DataLog content, streamed after its 0xA5 header: 8-byte records. A segment
+// opens with u32 kDataLogSegmentStart and u32 its time, and closes with a
+// record of two kDataLogSegmentEnd words; every other record is four i16.
+inline constexpr std::size_t kDataLogRecordSize = 8;
+inline constexpr std::uint32_t kDataLogSegmentStart = 0x88888888;
+inline constexpr std::uint32_t kDataLogSegmentEnd = 0x77777777;
+
 // Product strings.
 inline constexpr char kUnitConfigProduct[] = "T-4700_CFG";   // main firmware, configuration mode
 inline constexpr char kUnitBootProduct[] = "T-4700_boot";    // boot loader
 inline constexpr char kModemProductName[] = "USBQRT-3         ";  // nine blanks, 17 characters
+inline constexpr char kModemProductPrefix[] = "USBQRT-3";          // the name without its blanks
 
 // Radio.
 inline constexpr std::uint32_t kFirstRadioChannel = 55;
@@ -127,7 +138,8 @@ using RadioAddressBytes = std::array<std::uint8_t, kRadioAddressSize>;
 inline constexpr RadioAddressBytes kPairingAddress{0x71, 0x72, 0x73, 0x74, 0x75};
 inline constexpr RadioAddressBytes kMonitorAddress{0x13, 0x66, 0x64, 0xB5, 0x88};
 
-// Modem output reports: report ID, operation kind, then the operation's bytes.
+// Modem output reports: report ID, operation kind, the operation's byte (a
+// transceiver command, the chip-enable level), a count, one spare byte, data.
 enum class ModemKind : std::uint8_t {
   ChipEnable = 0,
   TransceiverCommand = 1,
@@ -135,16 +147,26 @@ enum class ModemKind : std::uint8_t {
   ReceivePoll = 5,
   BeforeTransmit = 6,
 };
+inline constexpr std::size_t kModemKindOffset = 1;
+inline constexpr std::size_t kModemOperationOffset = 2;
+inline constexpr std::size_t kModemCountOffset = 3;
+inline constexpr std::size_t kModemDataOffset = 5;
 
-// Modem input reports: bytes 0 and 1 fixed, byte 2 the kind.
+// Modem input reports: bytes 0 and 1 fixed, byte 2 the kind, byte 4 the
+// transceiver's STATUS or the payload's length, the payload from byte 5.
 inline constexpr std::uint8_t kModemReportByte0 = 7;
 inline constexpr std::uint8_t kModemReportByte1 = 2;
+inline constexpr std::size_t kModemReportKindOffset = 2;
 inline constexpr std::uint8_t kModemStatusReport = 0x07;
 inline constexpr std::uint8_t kModemPayloadReport = 0x61;
+inline constexpr std::size_t kModemStatusOffset = 4;
+inline constexpr std::size_t kModemPayloadLengthOffset = 4;
 inline constexpr std::size_t kModemPayloadOffset = 5;
-// A service message heard on the monitor address: u32 serial, text flag, message.
-inline constexpr std::size_t kMonitorSerialOffset = 5;
-inline constexpr std::size_t kMonitorTextFlagOffset = 9;
-inline constexpr std::size_t kMonitorMessageOffset = 10;
+
+// A service message heard on the monitor address, within the payload: u32
+// serial, text flag (1: CP1251 text, else bytes shown in hex), message.
+inline constexpr std::size_t kMonitorSerialOffset = 0;
+inline constexpr std::size_t kMonitorTextFlagOffset = 4;
+inline constexpr std::size_t kMonitorMessageOffset = 5;
 
 }  // namespace t4700

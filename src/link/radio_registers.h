@@ -16,7 +16,10 @@ constexpr std::uint8_t kTxAddr = 0x10;
 constexpr std::uint8_t kDynpd = 0x1C;
 constexpr std::uint8_t kFeature = 0x1D;
 
-// Commands.
+// Commands. The top three bits name a register write; its low five bits
+// are the register's number.
+constexpr std::uint8_t kCommandMask = 0xE0;
+constexpr std::uint8_t kRegisterMask = 0x1F;
 constexpr std::uint8_t kWriteRegister = 0x20;
 constexpr std::uint8_t kWriteTxPayload = 0xA0;
 constexpr std::uint8_t kFlushTx = 0xE1;
@@ -28,6 +31,7 @@ constexpr std::uint8_t kConfigReceive = 0x0F;   // the same, receiver
 constexpr std::uint8_t kStatusClearFlags = 0x70;
 constexpr std::uint8_t kStatusSent = 0x20;
 constexpr std::uint8_t kStatusRetryLimit = 0x10;
+constexpr std::uint8_t kStatusRxFifoEmpty = 0x0E;  // RX_P_NO = 7: no payload waiting
 constexpr std::uint8_t kSetupRetrValue = 0x5F;  // 1500 us delay, 15 retries
 constexpr std::uint8_t kRfSetupValue = 0x26;    // 250 kbit/s, highest power
 constexpr std::uint8_t kSetupAwValue = 0x03;    // 5-byte addresses

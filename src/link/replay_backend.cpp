@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "link/protocol.h"
+#include "link/radio_registers.h"
 
 namespace t4700 {
 
@@ -199,15 +200,18 @@ class ReplayDevice : public HidDevice {
   }
 
  private:
-  static constexpr std::uint8_t kRetryLimitStatus = 0x1E;  // MAX_RT set, RX FIFO empty
+  static constexpr std::uint8_t kRetryLimitStatus = nrf::kStatusRetryLimit | nrf::kStatusRxFifoEmpty;
 
   // After a stop the modem's transmissions all fail: a status request is
   // answered "retry limit reached", so a radio send gives up after its
   // attempts without waiting out each one, and the operation ends with its
   // own failure lines. Receive polls get nothing.
   void AnswerStatusRequestAfterStop(const std::uint8_t* data, std::size_t length) {
-    if (!script_->stopped || data == nullptr || length < 2 || data[1] != static_cast<std::uint8_t>(ModemKind::ReadStatus)) return;
-    if (product_.rfind("USBQRT-3", 0) != 0) return;
+    if (!script_->stopped || data == nullptr || length <= kModemKindOffset ||
+        data[kModemKindOffset] != static_cast<std::uint8_t>(ModemKind::ReadStatus)) {
+      return;
+    }
+    if (product_.rfind(kModemProductPrefix, 0) != 0) return;
     statusAfterStop_ = true;
     script_->changed.notify_all();
   }

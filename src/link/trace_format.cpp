@@ -10,8 +10,6 @@ namespace t4700 {
 
 namespace {
 
-constexpr std::string_view kModemProductPrefix = "USBQRT-3";
-
 struct NamedKind {
   TraceEventKind kind;
   std::string_view name;
@@ -72,10 +70,11 @@ std::string_view RegisterName(std::uint8_t reg) {
 }
 
 std::string DescribeModemWrite(const std::uint8_t* b, std::size_t size) {
-  if (size < 5 || b[0] != kReportId) return "";
-  const std::uint8_t command = b[2];
-  const std::size_t count = std::min<std::size_t>(b[3], size - 5);
-  switch (static_cast<ModemKind>(b[1])) {
+  if (size < kModemDataOffset || b[0] != kReportId) return "";
+  const std::uint8_t command = b[kModemOperationOffset];
+  const std::uint8_t* data = b + kModemDataOffset;
+  const std::size_t count = std::min<std::size_t>(b[kModemCountOffset], size - kModemDataOffset);
+  switch (static_cast<ModemKind>(b[kModemKindOffset])) {
     case ModemKind::ChipEnable: return command != 0 ? "CE high" : "CE low";
     case ModemKind::ReadStatus: return "read STATUS";
     case ModemKind::ReceivePoll: return "receive poll";
@@ -83,27 +82,30 @@ std::string DescribeModemWrite(const std::uint8_t* b, std::size_t size) {
     case ModemKind::TransceiverCommand: break;
     default: return "";
   }
-  if (command == nrf::kWriteTxPayload) return count > 0 ? "W_TX_PAYLOAD command " + Hex2(b[5]) : "W_TX_PAYLOAD";
+  if (command == nrf::kWriteTxPayload) return count > 0 ? "W_TX_PAYLOAD command " + Hex2(data[0]) : "W_TX_PAYLOAD";
   if (command == nrf::kFlushTx) return "FLUSH_TX";
   if (command == nrf::kFlushRx) return "FLUSH_RX";
-  if ((command & 0xE0) != nrf::kWriteRegister) return "";
-  const std::string_view reg = RegisterName(command & 0x1F);
-  std::string note = reg.empty() ? "W_REGISTER " + Hex2(command & 0x1F) : std::string(reg);
-  if (count == 1) return note + "=" + Hex2(b[5]);
-  return count > 0 ? note + "=" + HexBytes(b + 5, count) : note;
+  if ((command & nrf::kCommandMask) != nrf::kWriteRegister) return "";
+  const std::uint8_t number = command & nrf::kRegisterMask;
+  const std::string_view reg = RegisterName(number);
+  std::string note = reg.empty() ? "W_REGISTER " + Hex2(number) : std::string(reg);
+  if (count == 1) return note + "=" + Hex2(data[0]);
+  return count > 0 ? note + "=" + HexBytes(data, count) : note;
 }
 
 std::string DescribeModemInput(const std::uint8_t* b, std::size_t size) {
-  if (size < 5 || b[0] != kModemReportByte0 || b[1] != kModemReportByte1) return "";
-  if (b[2] == kModemStatusReport) {
-    std::string note = "STATUS " + Hex2(b[4]);
-    if (b[4] & nrf::kStatusSent) note += " sent";
-    if (b[4] & nrf::kStatusRetryLimit) note += " retry limit";
+  if (size < kModemPayloadOffset || b[0] != kModemReportByte0 || b[1] != kModemReportByte1) return "";
+  if (b[kModemReportKindOffset] == kModemStatusReport) {
+    const std::uint8_t status = b[kModemStatusOffset];
+    std::string note = "STATUS " + Hex2(status);
+    if (status & nrf::kStatusSent) note += " sent";
+    if (status & nrf::kStatusRetryLimit) note += " retry limit";
     return note;
   }
-  if (b[2] == kModemPayloadReport) {
-    std::string note = "payload of " + std::to_string(b[4]);
-    if (size > 5 && b[4] > 0) note += ", code " + Hex2(b[5]);
+  if (b[kModemReportKindOffset] == kModemPayloadReport) {
+    const std::uint8_t length = b[kModemPayloadLengthOffset];
+    std::string note = "payload of " + std::to_string(length);
+    if (size > kModemPayloadOffset && length > 0) note += ", code " + Hex2(b[kModemPayloadOffset]);
     return note;
   }
   return "";
@@ -148,6 +150,7 @@ std::string DescribeReport(TraceEventKind kind, std::string_view product, const 
     if (kind == TraceEventKind::Write) return DescribeModemWrite(bytes, size);
     return DescribeModemInput(bytes, size);
   }
+  // A unit's report: the report ID, then the command or the reply.
   if (kind == TraceEventKind::Write) return "command " + Hex2(bytes[1]);
   if (kind == TraceEventKind::Get) return "reply " + Hex2(bytes[1]);
   return "";

@@ -17,9 +17,6 @@ namespace {
 
 using namespace ops_detail;
 
-constexpr std::uint32_t kSegmentStart = 0x88888888;
-constexpr std::uint32_t kSegmentEnd = 0x77777777;
-constexpr std::size_t kRecordSize = 8;
 constexpr char kNoStamp[] = "000000_000000";
 
 constexpr std::uint32_t kSecondsPerDay = 86400;
@@ -54,9 +51,9 @@ class LogSegments {
   bool Handle(const std::uint8_t* record, FileError* error) {
     const std::uint32_t first = GetU32(record);
     const std::uint32_t second = GetU32(record + 4);
-    if (first == kSegmentStart) {
+    if (first == kDataLogSegmentStart) {
       Start(second);
-    } else if (first == kSegmentEnd && second == kSegmentEnd) {
+    } else if (first == kDataLogSegmentEnd && second == kDataLogSegmentEnd) {
       return Save(error);
     } else {
       char line[48];
@@ -176,7 +173,7 @@ OpResult ReadDataLog(Session& session, const std::string& folder) {
                     room);
       return fail(what);
     }
-    if (count % kRecordSize != 0) {
+    if (count % kDataLogRecordSize != 0) {
       std::snprintf(what, sizeof what, "Длина блока данных (%zu байт) не кратна 8!!! ", count);
       return fail(what);
     }
@@ -190,7 +187,7 @@ OpResult ReadDataLog(Session& session, const std::string& folder) {
       watch.NewBlock();
       ++lastBlock;
       crc = Crc32Update(crc, &reply[kBlockDataOffset], count);
-      for (std::size_t offset = 0; offset < count; offset += kRecordSize) {
+      for (std::size_t offset = 0; offset < count; offset += kDataLogRecordSize) {
         FileError error;
         if (!segments.Handle(&reply[kBlockDataOffset + offset], &error)) return OpResult{kOpFailed, error};
       }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "link/protocol.h"
 #include "sim/sim_images.h"
 
 namespace t4700::sim {
@@ -15,23 +16,20 @@ void PutText(Bytes& table, std::size_t offset, std::size_t width, std::string_vi
 }
 
 void PutRecord(Bytes& log, std::uint32_t first, std::uint32_t second) {
-  std::uint8_t record[8];
+  std::uint8_t record[kDataLogRecordSize];
   PutU32(record, first);
   PutU32(record + 4, second);
-  log.insert(log.end(), record, record + 8);
+  log.insert(log.end(), record, record + kDataLogRecordSize);
 }
 
 void PutRow(Bytes& log, std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t d) {
-  std::uint8_t record[8];
+  std::uint8_t record[kDataLogRecordSize];
   PutU16(record, static_cast<std::uint16_t>(a));
   PutU16(record + 2, static_cast<std::uint16_t>(b));
   PutU16(record + 4, static_cast<std::uint16_t>(c));
   PutU16(record + 6, static_cast<std::uint16_t>(d));
-  log.insert(log.end(), record, record + 8);
+  log.insert(log.end(), record, record + kDataLogRecordSize);
 }
-
-constexpr std::uint32_t kSegmentStart = 0x88888888;
-constexpr std::uint32_t kSegmentEnd = 0x77777777;
 
 }  // namespace
 
@@ -95,18 +93,18 @@ Bytes FactoryTProg2() {
 
 Bytes FactoryDataLog() {
   Bytes log;
-  PutRecord(log, kSegmentStart, LogTime(2014, 5, 21, 9, 30, 5));
+  PutRecord(log, kDataLogSegmentStart, LogTime(2014, 5, 21, 9, 30, 5));
   const std::int16_t rows[][4] = {{1250, -5, 23, 0},   {1248, -7, 24, 1},     {1190, -12, 25, 1},
                                   {-1, -32768, 1, 0},  {32767, 900, -300, 2}, {1201, -3, 26, 0}};
   for (const auto& r : rows) PutRow(log, r[0], r[1], r[2], r[3]);
-  PutRecord(log, kSegmentEnd, kSegmentEnd);
+  PutRecord(log, kDataLogSegmentEnd, kDataLogSegmentEnd);
 
-  PutRecord(log, kSegmentStart, LogTime(2016, 2, 29, 23, 59, 58));
+  PutRecord(log, kDataLogSegmentStart, LogTime(2016, 2, 29, 23, 59, 58));
   for (std::int16_t i = 0; i < 10; ++i) PutRow(log, static_cast<std::int16_t>(1300 - 7 * i), static_cast<std::int16_t>(-40 + i), static_cast<std::int16_t>(i * i), i);
-  PutRecord(log, kSegmentEnd, 0x12345678);  // not an end record: a row whose first word looks like one
-  PutRecord(log, kSegmentEnd, kSegmentEnd);
+  PutRecord(log, kDataLogSegmentEnd, 0x12345678);  // not an end record: a row whose first word looks like one
+  PutRecord(log, kDataLogSegmentEnd, kDataLogSegmentEnd);
 
-  PutRecord(log, kSegmentStart, LogTime(2024, 12, 31, 18, 0, 0));  // cut short by a power loss
+  PutRecord(log, kDataLogSegmentStart, LogTime(2024, 12, 31, 18, 0, 0));  // cut short by a power loss
   PutRow(log, 1180, -25, 8, 3);
   PutRow(log, 1175, -26, 9, 3);
   return log;

@@ -7,7 +7,6 @@ namespace t4700::sim {
 namespace {
 
 constexpr std::uint8_t kPowerUp = 0x02, kPrimaryRx = 0x01;  // CONFIG bits
-constexpr std::size_t kOperationDataOffset = 5;  // after report ID, kind, command, count and one spare byte
 
 }  // namespace
 
@@ -27,11 +26,11 @@ void SimModem::PowerOn() {
 }
 
 SimModem::Request SimModem::Apply(const std::uint8_t* report, std::size_t length) {
-  if (length < kOperationDataOffset || report[0] != kReportId) return Request::None;
-  const auto kind = static_cast<ModemKind>(report[1]);
-  const std::uint8_t command = report[2];
-  const std::size_t count = std::min<std::size_t>({report[3], kRadioPayloadSize, length - kOperationDataOffset});
-  const std::uint8_t* data = report + kOperationDataOffset;
+  if (length < kModemDataOffset || report[0] != kReportId) return Request::None;
+  const auto kind = static_cast<ModemKind>(report[kModemKindOffset]);
+  const std::uint8_t command = report[kModemOperationOffset];
+  const std::size_t count = std::min<std::size_t>({report[kModemCountOffset], kRadioPayloadSize, length - kModemDataOffset});
+  const std::uint8_t* data = report + kModemDataOffset;
   switch (kind) {
     case ModemKind::ChipEnable: {
       const bool rising = !chipEnable_ && command != 0;
@@ -43,8 +42,8 @@ SimModem::Request SimModem::Apply(const std::uint8_t* report, std::size_t length
       return Request::None;
     }
     case ModemKind::TransceiverCommand:
-      if ((command & 0xE0) == nrf::kWriteRegister) {
-        WriteRegister(command & 0x1F, data, count);
+      if ((command & nrf::kCommandMask) == nrf::kWriteRegister) {
+        WriteRegister(command & nrf::kRegisterMask, data, count);
       } else if (command == nrf::kWriteTxPayload) {
         if (count > 0 && txFifo_.size() < kFifoDepth) txFifo_.emplace_back(data, data + count);
       } else if (command == nrf::kFlushTx) {
@@ -69,7 +68,7 @@ void SimModem::WriteRegister(std::uint8_t reg, const std::uint8_t* data, std::si
   } else if (reg == kRegRxAddrP0 || reg == kRegTxAddr) {
     RadioAddress& address = reg == kRegRxAddrP0 ? rxAddrP0_ : txAddr_;
     std::memcpy(address.data(), data, std::min(count, address.size()));
-  } else if (reg < 0x20) {
+  } else if (reg < std::size(regs_)) {
     regs_[reg] = data[0];
   }
 }
@@ -102,7 +101,7 @@ std::optional<Bytes> SimModem::PopReceived() {
 }
 
 std::uint8_t SimModem::Status() const {
-  const std::uint8_t pipe = rxFifo_.empty() ? 0x0E : 0x00;  // RX_P_NO: 7 = empty, else pipe 0
+  const std::uint8_t pipe = rxFifo_.empty() ? nrf::kStatusRxFifoEmpty : 0x00;  // else pipe 0
   const std::uint8_t txFull = txFifo_.size() >= kFifoDepth ? 0x01 : 0x00;
   return static_cast<std::uint8_t>(flags_ | pipe | txFull);
 }

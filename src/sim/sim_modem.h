@@ -55,7 +55,7 @@ class SimModem {
  private:
   void WriteRegister(std::uint8_t reg, const std::uint8_t* data, std::size_t count);
 
-  std::uint8_t regs_[0x20] = {};
+  std::uint8_t regs_[nrf::kRegisterMask + 1] = {};
   RadioAddress rxAddrP0_{};
   RadioAddress txAddr_{};
   bool chipEnable_ = false;

@@ -87,7 +87,7 @@ bool SimUnit::HandleCommon(const BlockBytes& c, UnitLink link, UnitResponse* r) 
       return true;
     case command::kRadioConnect: {
       BlockBytes reply = ReplyWithCode(reply::kRadioConnect);
-      std::memcpy(reply.data() + 1, ownAddress_.data(), ownAddress_.size());
+      std::memcpy(reply.data() + kUnitAddressOffset, ownAddress_.data(), ownAddress_.size());
       r->replies.push_back(reply);
       if (link == UnitLink::Radio) paired_ = true;
       return true;
@@ -116,7 +116,7 @@ void SimUnit::HandleConfig(const BlockBytes& c, UnitLink link, const FaultKnobs&
   // Room for data in one 0x80 block: the reply less its 6 header bytes;
   // DataLog blocks carry whole 8-byte records only.
   const std::size_t tableRoom = (usb ? kBlockBytes : kRadioBytes) - kBlockDataOffset;
-  const std::size_t logRoom = tableRoom / 8 * 8;
+  const std::size_t logRoom = tableRoom / kDataLogRecordSize * kDataLogRecordSize;
   switch (c[0]) {
     case command::kCalibrate: r->replies.push_back(Calibrate(c)); break;
     case command::kReadTProg: Stream(reply::kTProgHeader, memory_.tprog, tableRoom, faults, r); break;

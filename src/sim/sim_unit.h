@@ -2,6 +2,8 @@
 // The virtual T-4700 unit: the firmware in configuration mode and the boot
 // loader, answering command blocks with the replies they call for. It knows
 // nothing of reports or the air; SimWorld carries commands in and replies out.
+// Its codes and layouts are the program's own (link/protocol.h), kept once:
+// the tests spell them as plain numbers, and that is what catches a wrong one.
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -393,7 +393,7 @@ bool SimWorld::Transmit(std::uint8_t channel, const RadioAddress& address, const
   // and still takes a new connect on the pairing address.
   const bool addressed = onPairing || (unit.Paired() && address == unit.OwnAddress());
   if (!channelHeard || !addressed) return false;
-  const bool leaveLost = faults_.leaveUnheard && !payload.empty() && payload[0] == 0x7F;
+  const bool leaveLost = faults_.leaveUnheard && !payload.empty() && payload[0] == command::kLeaveRadio;
   if (leaveLost || random_.Chance(faults_.LossOn(channel))) {
     ++counters_.radioLost;
     return false;
@@ -434,10 +434,10 @@ void SimWorld::MonitorTick() {
   if (!Present(*modemPort_) || !modem_.Listening()) return;
   if (modem_.Channel() != options_.msgChannel || modem_.RxAddress() != kMonitorAddress) return;
   const ServiceMessage& m = kServiceMessages[nextMessage_++ % std::size(kServiceMessages)];
-  Bytes payload(5 + m.body.size());
-  PutU32(payload.data(), m.serial);
-  payload[4] = m.text ? 1 : 0;
-  std::copy(m.body.begin(), m.body.end(), payload.begin() + 5);
+  Bytes payload(kMonitorMessageOffset + m.body.size());
+  PutU32(payload.data() + kMonitorSerialOffset, m.serial);
+  payload[kMonitorTextFlagOffset] = m.text ? 1 : 0;
+  std::copy(m.body.begin(), m.body.end(), payload.begin() + kMonitorMessageOffset);
   if (modem_.Offer(payload)) ++counters_.monitorMessages;
 }
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "ops/file_io.h"
+#include "link/protocol.h"
 #include "sim/sim_images.h"
 
 namespace t4700::sim {
@@ -80,7 +81,7 @@ void StateStore::Load(UnitMemory* m) {
   Bytes data;
   if (ReadWhole(dir / FileName(MemoryPart::TProg), &data) && data.size() == kTProgSize) m->tprog = data;
   if (ReadWhole(dir / FileName(MemoryPart::TProg2), &data) && data.size() == kTProg2Size) m->tprog2 = data;
-  if (ReadWhole(dir / FileName(MemoryPart::DataLog), &data) && data.size() % 8 == 0) m->dataLog = data;
+  if (ReadWhole(dir / FileName(MemoryPart::DataLog), &data) && data.size() % kDataLogRecordSize == 0) m->dataLog = data;
   if (ReadWhole(dir / FileName(MemoryPart::Voice), &data) && data.size() <= kVoiceCapacity) m->voice = data;
   if (ReadWhole(dir / FileName(MemoryPart::Flash), &data) && data.size() <= kFlashCapacity) m->flash.image = data;
   if (ReadWhole(dir / FileName(MemoryPart::Settings), &data)) {

@@ -170,7 +170,7 @@ void SimUnit::TakeBlock(const BlockBytes& c, UnitLink link) {
   if (number != u.lastBlock + 1) u.gap = true;
   u.lastBlock = number;
   const std::size_t count = c[kBlockCountOffset];
-  const std::size_t room = (link == UnitLink::Usb ? kBlockBytes : kRadioBytes) - 6;
+  const std::size_t room = (link == UnitLink::Usb ? kBlockBytes : kRadioBytes) - kBlockDataOffset;
   if (count > room) {
     u.badBlock = true;
     return;
