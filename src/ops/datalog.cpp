@@ -7,6 +7,7 @@
 
 #include "firmware/crc32.h"
 #include "link/reply.h"
+#include "ops/block_stream.h"
 #include "ops/file_io.h"
 #include "ops/op_support.h"
 #include "ops/operations.h"
@@ -134,82 +135,38 @@ LogTime DecodeLogTime(std::uint32_t secondsSince2000) {
 OpResult ReadDataLog(Session& session, const std::string& folder) {
   OperationFrame frame(session);
   Host& host = session.host;
-  DeviceLink& link = session.link;
   host.TakeBreakRequest();  // a Break pressed before the read does not stop it
   LogSegments segments(host, platform::PathFromUtf8(folder));
   host.Log("Читаем DataLog...");
 
-  CommandBlock request{};
-  request[0] = command::kReadDataLog;
-  if (link.SendCommand(request) != 0) return OpResult{kOpFailed, std::nullopt};
-  if (link.WaitReply() != 0) return OpResult{kOpFailed, std::nullopt};
-  const ReplyBufferType& reply = link.ReplyBuffer();
-  ShowReply(host, link.State(), reply);
-  if (reply[0] != reply::kDataLogHeader) return OpResult{kOpFailed, std::nullopt};
-
-  const std::uint64_t length = GetU32(&reply[kHeaderLengthOffset]);
-  const std::uint32_t headerCrc = GetU32(&reply[kHeaderCrcOffset]);
-  const std::size_t room = ReplyDataRoom(link.State());
-  SetTransferProgressRange(host, 1, length);
-  std::uint64_t received = 0;
-  std::uint32_t lastBlock = 0;
+  const std::optional<StreamHeader> header = RequestStream(session, command::kReadDataLog, reply::kDataLogHeader);
+  if (!header) return OpResult{kOpFailed, std::nullopt};
+  SetTransferProgressRange(host, 1, header->length);
   std::uint32_t crc = 0xFFFFFFFFu;
-  NewBlockWatch watch(host);
-  bool broken = false;
-  auto fail = [&host](const std::string& what) {
-    host.Log("DataLog read Error: " + what);
-    return OpResult{kOpFailed, std::nullopt};
+  FileError error;
+  const auto take = [&](std::uint64_t, std::span<const std::uint8_t> data) {
+    crc = Crc32Update(crc, data.data(), data.size());
+    for (std::size_t offset = 0; offset < data.size(); offset += kDataLogRecordSize) {
+      if (!segments.Handle(&data[offset], &error)) return false;
+    }
+    return true;
   };
-  constexpr char kShort[] = "Не все данные получены!!! ";
-  while (received < length) {
-    if (link.WaitReply() != 0) return fail(kShort);
-    ShowReply(host, link.State(), reply);
-    if (reply[0] != reply::kDataBlock) return fail("Неверный ответ устройства!!!");
-    const std::uint32_t blockNumber = GetU32(&reply[kBlockNumberOffset]);
-    const std::size_t count = reply[kBlockCountOffset];
-    char what[160];
-    if (count > room) {
-      std::snprintf(what, sizeof what, "Неверная длина блока данных (%zu байт, допустимо не более %zu)!!! ", count,
-                    room);
-      return fail(what);
-    }
-    if (count % kDataLogRecordSize != 0) {
-      std::snprintf(what, sizeof what, "Длина блока данных (%zu байт) не кратна 8!!! ", count);
-      return fail(what);
-    }
-    if (blockNumber <= lastBlock) {  // a repetition
-      if (!watch.KeepWaiting()) return fail(kShort);
-    } else {
-      // A block beyond the next one means blocks were lost: the segment in
-      // hand would get a hole, or rows of the next segment. It is not written.
-      if (blockNumber != lastBlock + 1) return fail(kShort);
-      if (received + count > length) return fail("Переполнение DataLog!!! ");
-      watch.NewBlock();
-      ++lastBlock;
-      crc = Crc32Update(crc, &reply[kBlockDataOffset], count);
-      for (std::size_t offset = 0; offset < count; offset += kDataLogRecordSize) {
-        FileError error;
-        if (!segments.Handle(&reply[kBlockDataOffset + offset], &error)) return OpResult{kOpFailed, error};
-      }
-      received += count;
-    }
-    host.SetProgressPosition(ProgressBarId::Transfer, ClampToInt(received));
-    host.ProcessEvents();
-    if (host.TakeBreakRequest()) {
-      broken = true;
-      break;
-    }
-  }
+  // A gap in the numbers would give the segment in hand a hole, or rows of
+  // the next segment: the read ends and the segment is not written.
+  const StreamRules rules{"DataLog", "Неверный ответ устройства!!!", kDataLogRecordSize, true, true};
+  const StreamEnd end = ReceiveBlockStream(session, header->length, rules, take);
+  if (end == StreamEnd::TakeFailed) return OpResult{kOpFailed, error};
+  if (end == StreamEnd::Failed) return OpResult{kOpFailed, std::nullopt};
   host.Log("DataLog read OK");
-  if (broken) return OpResult{kOpFailed, std::nullopt};
+  if (end == StreamEnd::Break) return OpResult{kOpFailed, std::nullopt};
   // The unit's checksum of its log is not known to be this one, so a
   // mismatch warns rather than fails the read; the files stay.
-  if (length > 0 && ~crc != headerCrc) {
+  if (header->length > 0 && ~crc != header->crc) {
     char line[200];
     std::snprintf(line, sizeof line,
                   "ВНИМАНИЕ! CRC32 принятых данных DataLog (%08x) не совпадает с CRC32 заголовка (%08x): "
                   "журнал может быть поврежден.",
-                  ~crc, headerCrc);
+                  ~crc, header->crc);
     host.Log(line);
     return OpResult{kOpFailed, std::nullopt};
   }

@@ -36,11 +36,6 @@ void SetTransferProgressRange(Host& host, int min, std::uint64_t max) {
   host.SetProgressRange(ProgressBarId::Transfer, min, std::max(min, ClampToInt(max)));
 }
 
-std::size_t ReplyDataRoom(const LinkState& state) {
-  const std::size_t replyBytes = state.RadioMode ? kRadioPayloadSize : kCommandBlockSize;
-  return replyBytes - kBlockDataOffset;
-}
-
 BlockRunEnd SendDataBlocks(Session& session, CommandBlock& block, std::span<const std::uint8_t> data,
                            const BlockRunOptions& options) {
   std::uint32_t blockNumber = 1;
@@ -64,13 +59,6 @@ BlockRunEnd SendDataBlocks(Session& session, CommandBlock& block, std::span<cons
     }
   }
   return BlockRunEnd::Done;
-}
-
-bool NewBlockWatch::KeepWaiting() {
-  constexpr std::chrono::milliseconds kRepeatPause{1};
-  if (host_.SteadyNow() - lastNewBlock_ >= kNewBlockTimeout) return false;
-  host_.Pause(kRepeatPause);
-  return true;
 }
 
 std::string TimeOfDay(std::chrono::system_clock::time_point time) {

@@ -49,10 +49,6 @@ std::uint32_t Crc32Of(std::span<const std::uint8_t> bytes);
 void SetTransferProgressRange(Host& host, int min, std::uint64_t max);
 int ClampToInt(std::uint64_t value);
 
-// The most data bytes a 0x80 block can carry in one reply: 63 reply bytes over
-// USB, 32 over radio, less the 6 bytes of code, block number and count.
-std::size_t ReplyDataRoom(const LinkState& state);
-
 enum class BlockRunEnd { Done, SendFailed, Break };
 
 struct BlockRunOptions {
@@ -67,25 +63,6 @@ struct BlockRunOptions {
 // bytes the last block left. ProgressBar1 follows the block number.
 BlockRunEnd SendDataBlocks(Session& session, CommandBlock& block, std::span<const std::uint8_t> data,
                            const BlockRunOptions& options);
-
-// Bounds the wait for the next new block of a stream. A repeated block is
-// harmless (a slow unit paces its stream that way), but a unit whose input
-// report keeps its last block would be asked for it forever: once no new
-// block has come for kNewBlockTimeout, the stream counts as cut short.
-inline constexpr std::chrono::milliseconds kNewBlockTimeout{2000};
-
-class NewBlockWatch {
- public:
-  explicit NewBlockWatch(Host& host) : host_(host), lastNewBlock_(host.SteadyNow()) {}
-  void NewBlock() { lastNewBlock_ = host_.SteadyNow(); }
-  // After a repeat: pauses a moment, so the unit is not asked thousands of
-  // times a second; false once the time without a new block is up.
-  bool KeepWaiting();
-
- private:
-  Host& host_;
-  std::chrono::steady_clock::time_point lastNewBlock_;
-};
 
 // "hh:mm:ss" of a wall-clock time, in local time.
 std::string TimeOfDay(std::chrono::system_clock::time_point time);

@@ -2,11 +2,13 @@
 // parametrised by what differs between the two tables.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 
 #include "link/reply.h"
+#include "ops/block_stream.h"
 #include "ops/op_support.h"
 #include "ops/operations.h"
 #include "ops/table_backup.h"
@@ -51,94 +53,34 @@ std::span<std::uint8_t> RecordOf(Session& session, TableKind table) {
 
 int WriteTableInFrame(Session& session, TableKind table, bool* cancelled = nullptr);
 
-std::string ReadErrorLine(const TableTraits& traits, const std::string& what) {
-  return std::string(traits.name) + " read Error: " + what;
-}
-
-// Collects the 0x80 blocks that follow the header into buffer (L bytes).
-// Returns kOpOk once all L bytes are in; otherwise the reason is logged.
-int ReceiveTableBlocks(Session& session, const TableTraits& traits, ByteArray& buffer) {
-  DeviceLink& link = session.link;
-  Host& host = session.host;
-  const ReplyBufferType& reply = link.ReplyBuffer();
-  const std::size_t length = buffer.size();
-  const std::size_t room = ReplyDataRoom(link.State());
-  const std::string shortLine = ReadErrorLine(traits, "Не все данные получены!!! ");
-
-  std::size_t received = 0;
-  std::uint32_t lastBlock = 0;
-  NewBlockWatch watch(host);
-  while (received < length) {
-    if (link.WaitReply() != 0) {
-      host.Log(shortLine);
-      return kOpFailed;
-    }
-    ShowReply(host, link.State(), reply);
-    // Any other reply ends the stream early: the CRC of a half-filled buffer
-    // would say nothing more, so the short read is named as such.
-    if (reply[0] != reply::kDataBlock) {
-      host.Log(shortLine);
-      return kOpFailed;
-    }
-    const std::uint32_t blockNumber = GetU32(&reply[kBlockNumberOffset]);
-    const std::size_t count = reply[kBlockCountOffset];
-    if (count > room) {
-      char line[160];
-      std::snprintf(line, sizeof line, "Неверная длина блока данных (%zu байт, допустимо не более %zu)!!! ",
-                    count, room);
-      host.Log(ReadErrorLine(traits, line));
-      return kOpFailed;
-    }
-    if (blockNumber <= lastBlock) {  // a repetition
-      if (!watch.KeepWaiting()) {
-        host.Log(shortLine);
-        return kOpFailed;
-      }
-    } else {
-      watch.NewBlock();
-      ++lastBlock;
-      const std::size_t stored = std::min(count, length - received);
-      std::copy_n(&reply[kBlockDataOffset], stored, buffer.begin() + static_cast<std::ptrdiff_t>(received));
-      received += stored;
-      if (stored < count) {
-        host.Log(ReadErrorLine(traits, std::string("Переполнение ") + traits.name + "!!! "));
-        return kOpFailed;
-      }
-    }
-    host.SetProgressPosition(ProgressBarId::Transfer, ClampToInt(received));
-  }
-  return kOpOk;
-}
-
 int ReadTableInFrame(Session& session, TableKind table) {
   const TableTraits& traits = TraitsOf(table);
-  DeviceLink& link = session.link;
   Host& host = session.host;
   host.Log(std::string("Читаем ") + traits.name + "...");
 
-  CommandBlock request{};
-  request[0] = traits.readCode;
-  if (link.SendCommand(request) != 0) return kOpFailed;
-  if (link.WaitReply() != 0) return kOpFailed;
-  const ReplyBufferType& reply = link.ReplyBuffer();
-  ShowReply(host, link.State(), reply);
-  if (reply[0] != traits.headerReply) return kOpFailed;
-
-  const std::uint32_t length = GetU32(&reply[kHeaderLengthOffset]);
-  const std::uint32_t expectedCrc = GetU32(&reply[kHeaderCrcOffset]);
+  const std::optional<StreamHeader> header = RequestStream(session, traits.readCode, traits.headerReply);
+  if (!header) return kOpFailed;
+  const std::uint32_t length = header->length;
   if (length > kMaxAnnouncedTableLength) {
     char line[160];
     std::snprintf(line, sizeof line, "Неверная длина таблицы (%u байт)!!! ", length);
-    host.Log(ReadErrorLine(traits, line));
+    host.Log(ReadErrorLine(traits.name, line));
     return kOpFailed;
   }
   // The stream is collected aside: a read that fails leaves the buffer as it
   // was, so a later write can never send what the installer never saw.
   ByteArray received(length);
   SetTransferProgressRange(host, 1, length);
-  if (ReceiveTableBlocks(session, traits, received) != kOpOk) return kOpFailed;
+  // Any other reply ends the stream early: the CRC of a half-filled buffer
+  // would say nothing more, so the short read is named as such.
+  const StreamRules rules{traits.name, "Не все данные получены!!! "};
+  const auto store = [&received](std::uint64_t offset, std::span<const std::uint8_t> data) {
+    std::copy(data.begin(), data.end(), received.begin() + static_cast<std::ptrdiff_t>(offset));
+    return true;
+  };
+  if (ReceiveBlockStream(session, length, rules, store) != StreamEnd::Complete) return kOpFailed;
 
-  if (Crc32Of(received) != expectedCrc) {
+  if (Crc32Of(received) != header->crc) {
     host.Log(std::string(traits.name) + " read Error");
     return kOpFailed;
   }
