@@ -50,8 +50,9 @@ TfMain::TfMain(std::unique_ptr<HidBackend> backend, MainWindowPaths paths, QWidg
   errorPresenter_ = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
   BuildControls();
   BuildMenus();
+  // The client area is fixed; the menu bar sits above it.
+  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   BuildInstallerAids();
-  BuildTraceItem();
   FormCreate();
 }
 
@@ -138,80 +139,6 @@ QFileDialog* TfMain::FileDialog(FileDialogId id) {
   return dialog;
 }
 
-QAction* TfMain::AddItem(QMenu* menu, const char* name, const QString& caption, void (TfMain::*handler)()) {
-  QAction* action = menu->addAction(caption);
-  action->setObjectName(QString::fromLatin1(name));
-  connect(action, &QAction::triggered, this, handler);
-  return action;
-}
-
-void TfMain::BuildMenus() {
-  QMenuBar* bar = menuBar();
-  auto addMenu = [bar](const char* name, const QString& title) {
-    QMenu* menu = bar->addMenu(title);
-    menu->setObjectName(QString::fromLatin1(name));
-    return menu;
-  };
-
-  QMenu* connectMenu = addMenu("MenuConnect", QStringLiteral("Соединение"));
-  AddItem(connectMenu, "MenuConnectPodmenuQRT", QStringLiteral("Соединение через QRT по 2400MHz"),
-          &TfMain::MenuConnectPodmenuQRTClick);
-  AddItem(connectMenu, "MenuConnectPodmenuQRTExit", QStringLiteral("Выход из режима соединения по 2400MHz"),
-          &TfMain::MenuConnectPodmenuQRTExitClick);
-  AddItem(connectMenu, "MenuConnectPodmenuUSB", QStringLiteral("Соединение через USB"),
-          &TfMain::MenuConnectPodmenuUSBClick);
-  AddItem(connectMenu, "MenuConnectPodmenuMonitoringMsg", QStringLiteral("Режим мониторинга служебных сообщений"),
-          &TfMain::MenuConnectPodmenuMonitoringMsgClick);
-
-  QMenu* settingsMenu = addMenu("MenuNastr", QStringLiteral("Настройки"));
-  AddItem(settingsMenu, "MenuNastrPodmenuReadTProg", QStringLiteral("Прочитать таблицу программирования из устройства"),
-          &TfMain::MenuNastrPodmenuReadTProgClick);
-  AddItem(settingsMenu, "MenuNastrPodmenuWriteTProg", QStringLiteral("Записать таблицу программирования в устройство"),
-          &TfMain::MenuNastrPodmenuWriteTProgClick);
-  AddItem(settingsMenu, "MenuNastrPodmenuLoadFile", QStringLiteral("Загрузить таблицу программирования из файла"),
-          &TfMain::MenuNastrPodmenuLoadFileClick);
-  AddItem(settingsMenu, "MenuNastrPodmenuSaveFile", QStringLiteral("Сохранить таблицу программирования в файл"),
-          &TfMain::MenuNastrPodmenuSaveFileClick);
-
-  QMenu* firmwareMenu = addMenu("MenuFirmware", QStringLiteral("Основное ПО"));
-  AddItem(firmwareMenu, "MenuFirmwarePodmenuGotoBoot", QStringLiteral("Перейти в режим обновления основного ПО"),
-          &TfMain::MenuFirmwarePodmenuGotoBootClick);
-  AddItem(firmwareMenu, "MenuFirmwarePodmenuUpload", QStringLiteral("Загрузка файла ПО (*.pld)"),
-          &TfMain::MenuFirmwarePodmenuUploadClick);
-  AddItem(firmwareMenu, "MenuFirmwarePodmenuDeviceInfo", QStringLiteral("Информация об устройстве"),
-          &TfMain::MenuFirmwarePodmenuDeviceInfoClick);
-
-  QMenu* voiceMenu = addMenu("MenuVoice", QStringLiteral("Голосовое ПО"));
-  AddItem(voiceMenu, "MenuVoicePodmenuUpload", QStringLiteral("Загрузка файла Голоса (*.bin)"),
-          &TfMain::MenuVoicePodmenuUploadClick);
-  AddItem(voiceMenu, "MenuVoicePodmenuCheckCRC", QStringLiteral("Проверка CRC голоса в системе"),
-          &TfMain::MenuVoicePodmenuCheckCRCClick);
-  AddItem(voiceMenu, "MenuVoicePodmenuVoiceInfo", QStringLiteral("Информация о голосовом ПО"),
-          &TfMain::MenuVoicePodmenuVoiceInfoClick);
-
-  QMenu* specialMenu = addMenu("MenuSpecFunction", QStringLiteral("Спец.функции"));
-  AddItem(specialMenu, "MenuSpecFunctionPodmenuCalibrationUfeed", QStringLiteral("Калибровать показания напряжения"),
-          &TfMain::MenuSpecFunctionPodmenuCalibrationUfeedClick);
-  AddItem(specialMenu, "MenuSpecFunctionPodmenuReadDataLog", QStringLiteral("Прочитать DataLog"),
-          &TfMain::MenuSpecFunctionPodmenuReadDataLogClick);
-  AddItem(specialMenu, "MenuSpecFunctionPodmenuReadTProg2",
-          QStringLiteral("Прочитать таблицу программирования 2 из устройства"),
-          &TfMain::MenuSpecFunctionPodmenuReadTProg2Click);
-  AddItem(specialMenu, "MenuSpecFunctionPodmenuWriteTProg2",
-          QStringLiteral("Записать таблицу программирования 2 в устройство"),
-          &TfMain::MenuSpecFunctionPodmenuWriteTProg2Click);
-  AddItem(specialMenu, "MenuSpecFunctionPodmenuReset", QStringLiteral("Сброс устройства"),
-          &TfMain::MenuSpecFunctionPodmenuResetClick);
-  AddItem(specialMenu, "MenuSpecFunctionPodmenuFactoryDefaultTProg",
-          QStringLiteral("Установить заводские установки таблицы программирования"),
-          &TfMain::MenuSpecFunctionPodmenuFactoryDefaultTProgClick);
-
-  // The client area is fixed; the menu bar sits above it.
-  setFixedSize(kClientWidth, kClientHeight + bar->sizeHint().height());
-}
-
-QAction* TfMain::MenuItem(const QString& name) const { return findChild<QAction*>(name); }
-
 void TfMain::AttachWindows(TForm4* form4, TFormTProg* formTProg, TFormTProg2* formTProg2) {
   form4_ = form4;
   formTProg_ = formTProg;
@@ -231,9 +158,9 @@ void TfMain::FormCreate() {
   session_->MsgChannelValue = config.MsgChannelValue;
   ConfigureBackups(session_->WriteSafety, paths_.iniFile, config.BackupDir);
   showChanges_ = config.ShowChangesBeforeWrite;
-  MenuItem(QStringLiteral("MenuNastrPodmenuShowChanges"))->setChecked(showChanges_);
+  showChangesItem_->setChecked(showChanges_);
   StartConfiguredTrace(config.TraceFile);
-  MenuItem(QStringLiteral("MenuConnectPodmenuMonitoringMsg"))->setVisible(config.MonitoringMenuVisible);
+  monitoringItem_->setVisible(config.MonitoringMenuVisible);
   EnableMenus(false);
 }
 
@@ -252,48 +179,6 @@ void TfMain::closeEvent(QCloseEvent* event) {
   }
   FormClose();
   event->accept();
-}
-
-// ---- Menu states -------------------------------------------------------------
-
-void TfMain::EnableMenus(bool connected) {
-  if (!OnGuiThread()) {
-    RunOnGuiThread([this, connected] { EnableMenus(connected); });
-    return;
-  }
-  static const char* const kDeviceItems[] = {
-      "MenuFirmwarePodmenuDeviceInfo",     "MenuConnectPodmenuQRTExit",
-      "MenuFirmwarePodmenuUpload",         "MenuFirmwarePodmenuGotoBoot",
-      "MenuVoicePodmenuUpload",            "MenuSpecFunctionPodmenuCalibrationUfeed",
-      "MenuSpecFunctionPodmenuReadDataLog", "MenuSpecFunctionPodmenuReadTProg2",
-      "MenuSpecFunctionPodmenuWriteTProg2", "MenuSpecFunctionPodmenuFactoryDefaultTProg",
-      "MenuSpecFunctionPodmenuReset",      "MenuVoicePodmenuCheckCRC",
-      "MenuNastrPodmenuReadTProg",         "MenuNastrPodmenuWriteTProg",
-      "MenuVoicePodmenuVoiceInfo",         "MenuNastrPodmenuRestoreBackup",
-  };
-  static const char* const kConfigModeItems[] = {
-      "MenuNastrPodmenuReadTProg",          "MenuNastrPodmenuWriteTProg",
-      "MenuFirmwarePodmenuGotoBoot",        "MenuVoicePodmenuUpload",
-      "MenuVoicePodmenuCheckCRC",           "MenuVoicePodmenuVoiceInfo",
-      "MenuSpecFunctionPodmenuCalibrationUfeed", "MenuSpecFunctionPodmenuReadDataLog",
-      "MenuSpecFunctionPodmenuReadTProg2",  "MenuSpecFunctionPodmenuWriteTProg2",
-      "MenuSpecFunctionPodmenuReset",       "MenuSpecFunctionPodmenuFactoryDefaultTProg",
-      "MenuNastrPodmenuRestoreBackup",
-  };
-  auto enable = [this](const char* name, bool on) { MenuItem(QString::fromLatin1(name))->setEnabled(on); };
-
-  for (const char* name : kDeviceItems) enable(name, false);
-  buttonBreak_->setEnabled(false);
-  if (!connected) return;
-
-  const LinkState& state = session_->link.State();
-  if (state.RadioConnected) enable("MenuConnectPodmenuQRTExit", true);
-  if (state.BootMode || state.ConfigMode) enable("MenuFirmwarePodmenuDeviceInfo", true);
-  if (state.BootMode) enable("MenuFirmwarePodmenuUpload", true);
-  if (state.ConfigMode) {
-    for (const char* name : kConfigModeItems) enable(name, true);
-    buttonBreak_->setEnabled(true);
-  }
 }
 
 // ---- Log, progress, timers: the Host ----------------------------------------

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/hid_backend.h"
 #include "link/host.h"
@@ -138,14 +139,12 @@ class TfMain : public QMainWindow, public Host {
   void FormCreate();
   bool FormClose();
   void BuildControls();
-  void BuildMenus();
-  QAction* AddItem(QMenu* menu, const char* name, const QString& caption, void (TfMain::*handler)());
+  void BuildMenus();  // main_window_menus.cpp
   void BuildInstallerAids();
   // The review before a table write (session's ReviewBeforeWrite).
   ReviewAnswer ReviewTableWrite(const TableWriteReview& review);
   // The trace layer under the session's link, switched off until a trace starts.
   std::unique_ptr<HidBackend> WithTraceLayer(std::unique_ptr<HidBackend> backend);
-  void BuildTraceItem();
   // TraceFile= of the ini file, once the window runs, unless a trace was chosen.
   void StartConfiguredTrace(const std::string& traceFile);
 
@@ -187,6 +186,17 @@ class TfMain : public QMainWindow, public Host {
   QTimer* timer1_ = nullptr;
   QTimer* timer2_ = nullptr;
   std::array<QFileDialog*, 4> fileDialogs_{};
+
+  // What a menu item needs to be enabled, besides a connection.
+  enum class ItemNeeds { Nothing, RadioLink, AnyMode, BootMode, ConfigMode };
+  struct DeviceItem {
+    QAction* action;
+    ItemNeeds needs;
+  };
+  std::vector<DeviceItem> deviceItems_;  // the items EnableMenus switches
+  QAction* monitoringItem_ = nullptr;
+  QAction* showChangesItem_ = nullptr;
+  QAction* traceItem_ = nullptr;
 
   TForm4* form4_ = nullptr;
   TFormTProg* formTProg_ = nullptr;

@@ -1,11 +1,10 @@
-// What the main window offers an installer beyond its specified menus: the
-// log saved to a file, the read-back of every table write, the review of
-// what a write changes, and the restore of a backup. Both are marked
-// with the property "addition", so the specified menu stays recognisable.
+// What the main window adds for an installer to the commands of its menus:
+// the log saved to a file, the read-back of every table write, the review of
+// what a write changes, and the restore of a backup. Their menu items stand
+// in the menu table (main_window_menus.cpp), marked as additions.
 #include <QAction>
 #include <QDateTime>
 #include <QMenu>
-#include <QMenuBar>
 
 #include "app/main_window.h"
 #include "app/review_dialogs.h"
@@ -16,28 +15,6 @@
 namespace t4700::gui {
 
 void TfMain::BuildInstallerAids() {
-  QMenu* settingsMenu = menuBar()->findChild<QMenu*>(QStringLiteral("MenuNastr"));
-  if (settingsMenu != nullptr) {
-    settingsMenu->addSeparator()->setProperty("addition", true);
-    QAction* verify = settingsMenu->addAction(QStringLiteral("Проверять после записи"));
-    verify->setObjectName(QStringLiteral("MenuNastrPodmenuVerifyAfterWrite"));
-    verify->setProperty("addition", true);
-    verify->setCheckable(true);
-    verify->setChecked(false);  // off: a write behaves as the menu always did
-    connect(verify, &QAction::toggled, this, &TfMain::MenuNastrPodmenuVerifyAfterWriteClick);
-
-    QAction* showChanges = settingsMenu->addAction(QStringLiteral("Показывать изменения перед записью"));
-    showChanges->setObjectName(QStringLiteral("MenuNastrPodmenuShowChanges"));
-    showChanges->setProperty("addition", true);
-    showChanges->setCheckable(true);
-    showChanges->setChecked(true);
-    connect(showChanges, &QAction::triggered, this, &TfMain::MenuNastrPodmenuShowChangesClick);
-
-    QAction* restore = settingsMenu->addAction(QStringLiteral("Восстановить таблицу из резервной копии..."));
-    restore->setObjectName(QStringLiteral("MenuNastrPodmenuRestoreBackup"));
-    restore->setProperty("addition", true);
-    connect(restore, &QAction::triggered, this, &TfMain::MenuNastrPodmenuRestoreBackupClick);
-  }
   session_->WriteSafety.ReviewBeforeWrite = [this](const TableWriteReview& review) { return ReviewTableWrite(review); };
 
   memo1_->setContextMenuPolicy(Qt::CustomContextMenu);

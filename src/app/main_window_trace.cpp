@@ -4,8 +4,6 @@
 // The trace layer sits under the session's link from the start, switched off.
 #include <QAction>
 #include <QDateTime>
-#include <QMenu>
-#include <QMenuBar>
 #include <QTimer>
 #include <filesystem>
 
@@ -16,12 +14,6 @@
 
 namespace t4700::gui {
 
-namespace {
-
-constexpr char kTraceItem[] = "MenuSpecFunctionPodmenuTrace";
-
-}  // namespace
-
 std::unique_ptr<HidBackend> TfMain::WithTraceLayer(std::unique_ptr<HidBackend> backend) {
   if (auto* replay = dynamic_cast<ReplayBackend*>(backend.get())) {
     traceBackendKind_ = "replay";
@@ -30,17 +22,6 @@ std::unique_ptr<HidBackend> TfMain::WithTraceLayer(std::unique_ptr<HidBackend> b
     traceBackendKind_ = "simulator";
   }
   return std::make_unique<TraceBackend>(std::move(backend), traceSwitch_);
-}
-
-void TfMain::BuildTraceItem() {
-  QMenu* specialMenu = menuBar()->findChild<QMenu*>(QStringLiteral("MenuSpecFunction"));
-  if (specialMenu == nullptr) return;
-  specialMenu->addSeparator()->setProperty("addition", true);
-  QAction* item = specialMenu->addAction(QStringLiteral("Записывать обмен с устройством в файл..."));
-  item->setObjectName(QString::fromLatin1(kTraceItem));
-  item->setProperty("addition", true);
-  item->setCheckable(true);
-  connect(item, &QAction::triggered, this, &TfMain::MenuSpecFunctionPodmenuTraceClick);
 }
 
 void TfMain::StartConfiguredTrace(const std::string& traceFile) {
@@ -67,7 +48,7 @@ bool TfMain::StartTrace(const std::string& path) {
   } else {
     errorPresenter_(QString::fromStdString(error));  // a trace already running goes on
   }
-  if (QAction* item = MenuItem(QString::fromLatin1(kTraceItem))) item->setChecked(traceSwitch_->On());
+  traceItem_->setChecked(traceSwitch_->On());
   return started;
 }
 
@@ -75,7 +56,7 @@ void TfMain::MenuSpecFunctionPodmenuTraceClick() {
   if (traceSwitch_->On()) {
     traceSwitch_->Stop();
     Log("Запись обмена с устройством остановлена.");
-    MenuItem(QString::fromLatin1(kTraceItem))->setChecked(false);
+    traceItem_->setChecked(false);
     return;
   }
   QFileDialog dialog(this);
@@ -89,7 +70,7 @@ void TfMain::MenuSpecFunctionPodmenuTraceClick() {
                         .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"))));
   const std::optional<QString> path = fileDialogRunner_(dialog);
   if (!path) {
-    MenuItem(QString::fromLatin1(kTraceItem))->setChecked(false);
+    traceItem_->setChecked(false);
     return;
   }
   StartTrace(path->toStdString());
