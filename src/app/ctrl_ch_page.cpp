@@ -2,6 +2,10 @@
 
 #include <QString>
 #include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 #include "app/editor_look.h"
 #include "app/utf8_text.h"
@@ -55,6 +59,70 @@ QSpinBox* MakeSpin(QWidget* page, const BlockControlDesc& desc, int minimum, int
   return spin;
 }
 
+// One mask of BlockPageValues, read and written as 32 bits whatever its width.
+struct MaskField {
+  std::uint32_t (*get)(const BlockPageValues& values);
+  void (*set)(BlockPageValues& values, std::uint32_t mask);
+};
+
+template <auto kField>
+constexpr MaskField MaskOf() {
+  using Field = std::remove_reference_t<decltype(std::declval<BlockPageValues&>().*kField)>;
+  return {[](const BlockPageValues& values) { return static_cast<std::uint32_t>(values.*kField); },
+          [](BlockPageValues& values, std::uint32_t mask) { values.*kField = static_cast<Field>(mask); }};
+}
+
+// Each check list and spin edit of the page by its name: where the page keeps
+// it and the value it shows. A list without captions stands beside its
+// captioned twin and shows the boxes alone.
+struct CheckListBinding {
+  std::string_view name;
+  QListWidget* CtrlChPage::*list;
+  std::span<const std::string_view> BlockPageDesc::*items;
+  bool captioned;
+  MaskField mask;
+};
+
+constexpr CheckListBinding kCheckLists[] = {
+    {"CLB_CtrlChTable_RealChMask", &CtrlChPage::CLB_CtrlChTable_RealChMask, &BlockPageDesc::realChannelNames, true,
+     MaskOf<&BlockPageValues::realChMask>()},
+    {"CLB_CtrlChTable_ConditionOn", &CtrlChPage::CLB_CtrlChTable_ConditionOn, &BlockPageDesc::conditionCaptions, false,
+     MaskOf<&BlockPageValues::conditionOn>()},
+    {"CLB_CtrlChTable_ConditionOff", &CtrlChPage::CLB_CtrlChTable_ConditionOff, &BlockPageDesc::conditionCaptions,
+     true, MaskOf<&BlockPageValues::conditionOff>()},
+    {"CLB_CtrlChTable_EvOn", &CtrlChPage::CLB_CtrlChTable_EvOn, &BlockPageDesc::eventCaptions, false,
+     MaskOf<&BlockPageValues::eventOn>()},
+    {"CLB_CtrlChTable_EvOff", &CtrlChPage::CLB_CtrlChTable_EvOff, &BlockPageDesc::eventCaptions, true,
+     MaskOf<&BlockPageValues::eventOff>()},
+};
+
+struct SpinBinding {
+  std::string_view name;
+  QSpinBox* CtrlChPage::*spin;
+  std::int64_t BlockPageValues::*value;
+  bool signedByte;  // the temperature; the others are 16-bit words
+};
+
+constexpr SpinBinding kSpins[] = {
+    {"SE_CtrlChTable_Temperature", &CtrlChPage::SE_CtrlChTable_Temperature, &BlockPageValues::temperature, true},
+    {"SE_CtrlChTable_DelayOn", &CtrlChPage::SE_CtrlChTable_DelayOn, &BlockPageValues::delayOn, false},
+    {"SE_CtrlChTable_DelayOff", &CtrlChPage::SE_CtrlChTable_DelayOff, &BlockPageValues::delayOff, false},
+    {"SE_CtrlChTable_T1", &CtrlChPage::SE_CtrlChTable_T1, &BlockPageValues::t1, false},
+    {"SE_CtrlChTable_T2", &CtrlChPage::SE_CtrlChTable_T2, &BlockPageValues::t2, false},
+    {"SE_CtrlChTable_T3", &CtrlChPage::SE_CtrlChTable_T3, &BlockPageValues::t3, false},
+};
+
+// A control of the layout that the page does not bind is a mistake in one of
+// the two tables: it shows at once rather than as a missing widget later.
+template <typename Binding>
+const Binding& BindingOf(std::span<const Binding> bindings, std::string_view name) {
+  for (const Binding& binding : bindings) {
+    if (binding.name == name) return binding;
+  }
+  throw std::logic_error("the block page binds no control named " + std::string(name));
+}
+
+
 }  // namespace
 
 void SetCheckedMask(QListWidget* list, std::uint32_t mask) {
@@ -74,11 +142,10 @@ std::uint32_t CheckedMask(const QListWidget* list) {
 CtrlChPage::CtrlChPage(QWidget* page) {
   const BlockPageDesc& desc = CtrlChBlockPage();
   for (const BlockControlDesc& control : desc.controls) {
-    const std::string_view name = control.name;
     switch (control.type) {
-      case BlockControlType::ComboBox: {
+      case BlockControlType::ComboBox: {  // the page's only one
         auto* combo = new QComboBox(page);
-        combo->setObjectName(FromUtf8(name));
+        combo->setObjectName(FromUtf8(control.name));
         for (std::string_view block : desc.blockNames) combo->addItem(FromUtf8(block));
         // Wide enough for "Блок 10" in the bold value font.
         StyleValueWidget(combo);
@@ -89,10 +156,10 @@ CtrlChPage::CtrlChPage(QWidget* page) {
       }
       case BlockControlType::Label: {
         auto* label = new QLabel(FromUtf8(control.text), page);
-        label->setObjectName(FromUtf8(name));
+        label->setObjectName(FromUtf8(control.name));
         StyleCaption(label);
         label->move(control.rect.left, control.rect.top);
-        if (name == "Label35") {
+        if (control.text == desc.warningText) {
           QPalette palette = label->palette();
           palette.setColor(QPalette::WindowText, kEditorRed);
           label->setPalette(palette);
@@ -106,23 +173,15 @@ CtrlChPage::CtrlChPage(QWidget* page) {
         break;
       }
       case BlockControlType::CheckListBox: {
-        if (name == "CLB_CtrlChTable_RealChMask") {
-          CLB_CtrlChTable_RealChMask = MakeCheckList(page, control, desc.realChannelNames, desc.realChannelNames.size());
-        } else if (name == "CLB_CtrlChTable_ConditionOn") {
-          CLB_CtrlChTable_ConditionOn = MakeCheckList(page, control, {}, desc.conditionCaptions.size());
-        } else if (name == "CLB_CtrlChTable_ConditionOff") {
-          CLB_CtrlChTable_ConditionOff =
-              MakeCheckList(page, control, desc.conditionCaptions, desc.conditionCaptions.size());
-        } else if (name == "CLB_CtrlChTable_EvOn") {
-          CLB_CtrlChTable_EvOn = MakeCheckList(page, control, {}, desc.eventCaptions.size());
-        } else if (name == "CLB_CtrlChTable_EvOff") {
-          CLB_CtrlChTable_EvOff = MakeCheckList(page, control, desc.eventCaptions, desc.eventCaptions.size());
-        }
+        const CheckListBinding& binding = BindingOf<CheckListBinding>(kCheckLists, control.name);
+        const std::span<const std::string_view> items = desc.*binding.items;
+        this->*binding.list = MakeCheckList(page, control, binding.captioned ? items : std::span<const std::string_view>(),
+                                            items.size());
         break;
       }
-      case BlockControlType::CheckBox: {
+      case BlockControlType::CheckBox: {  // the page's only one
         auto* box = new QCheckBox(FromUtf8(control.text), page);
-        box->setObjectName(FromUtf8(name));
+        box->setObjectName(FromUtf8(control.name));
         StyleCheckBox(box);
         box->move(control.rect.left, control.rect.top);
         box->adjustSize();
@@ -130,15 +189,10 @@ CtrlChPage::CtrlChPage(QWidget* page) {
         break;
       }
       case BlockControlType::SpinEdit: {
-        const bool temperature = name == "SE_CtrlChTable_Temperature";
-        QSpinBox* spin = temperature ? MakeSpin(page, control, desc.temperatureMinimum, desc.temperatureMaximum)
-                                     : MakeSpin(page, control, desc.wordMinimum, desc.wordMaximum);
-        if (temperature) SE_CtrlChTable_Temperature = spin;
-        else if (name == "SE_CtrlChTable_DelayOn") SE_CtrlChTable_DelayOn = spin;
-        else if (name == "SE_CtrlChTable_DelayOff") SE_CtrlChTable_DelayOff = spin;
-        else if (name == "SE_CtrlChTable_T1") SE_CtrlChTable_T1 = spin;
-        else if (name == "SE_CtrlChTable_T2") SE_CtrlChTable_T2 = spin;
-        else if (name == "SE_CtrlChTable_T3") SE_CtrlChTable_T3 = spin;
+        const SpinBinding& binding = BindingOf<SpinBinding>(kSpins, control.name);
+        this->*binding.spin = binding.signedByte
+                                  ? MakeSpin(page, control, desc.temperatureMinimum, desc.temperatureMaximum)
+                                  : MakeSpin(page, control, desc.wordMinimum, desc.wordMaximum);
         break;
       }
     }
@@ -147,35 +201,23 @@ CtrlChPage::CtrlChPage(QWidget* page) {
 
 void CtrlChPage::Show(int block, const BlockPageValues& values) {
   Label35->setVisible(CodeChannelWarningVisible(block));
-  SetCheckedMask(CLB_CtrlChTable_RealChMask, values.realChMask);
-  SetCheckedMask(CLB_CtrlChTable_ConditionOn, values.conditionOn);
-  SetCheckedMask(CLB_CtrlChTable_ConditionOff, values.conditionOff);
-  SetCheckedMask(CLB_CtrlChTable_EvOn, values.eventOn);
-  SetCheckedMask(CLB_CtrlChTable_EvOff, values.eventOff);
-  SE_CtrlChTable_DelayOn->setValue(static_cast<int>(values.delayOn));
-  SE_CtrlChTable_DelayOff->setValue(static_cast<int>(values.delayOff));
-  SE_CtrlChTable_T1->setValue(static_cast<int>(values.t1));
-  SE_CtrlChTable_T2->setValue(static_cast<int>(values.t2));
-  SE_CtrlChTable_T3->setValue(static_cast<int>(values.t3));
-  SE_CtrlChTable_Temperature->setValue(static_cast<int>(values.temperature));
+  for (const CheckListBinding& binding : kCheckLists) SetCheckedMask(this->*binding.list, binding.mask.get(values));
+  for (const SpinBinding& binding : kSpins) (this->*binding.spin)->setValue(static_cast<int>(values.*binding.value));
   CheckBox_CtrlChTable_ImpType->setChecked(values.impType);
 }
 
 BlockPageValues CtrlChPage::Values() const {
   BlockPageValues values;
-  values.realChMask = static_cast<std::uint16_t>(CheckedMask(CLB_CtrlChTable_RealChMask));
-  values.conditionOn = static_cast<std::uint8_t>(CheckedMask(CLB_CtrlChTable_ConditionOn));
-  values.conditionOff = static_cast<std::uint8_t>(CheckedMask(CLB_CtrlChTable_ConditionOff));
-  values.eventOn = CheckedMask(CLB_CtrlChTable_EvOn);
-  values.eventOff = CheckedMask(CLB_CtrlChTable_EvOff);
+  for (const CheckListBinding& binding : kCheckLists) binding.mask.set(values, CheckedMask(this->*binding.list));
+  for (const SpinBinding& binding : kSpins) values.*binding.value = (this->*binding.spin)->value();
   values.impType = CheckBox_CtrlChTable_ImpType->isChecked();
-  values.delayOn = SE_CtrlChTable_DelayOn->value();
-  values.delayOff = SE_CtrlChTable_DelayOff->value();
-  values.t1 = SE_CtrlChTable_T1->value();
-  values.t2 = SE_CtrlChTable_T2->value();
-  values.t3 = SE_CtrlChTable_T3->value();
-  values.temperature = SE_CtrlChTable_Temperature->value();
   return values;
+}
+
+std::vector<QWidget*> CtrlChPage::ValueControls() const {
+  std::vector<QWidget*> controls{CB_CtrlChTable_Bl_Select};
+  for (const SpinBinding& binding : kSpins) controls.push_back(this->*binding.spin);
+  return controls;
 }
 
 }  // namespace t4700::gui

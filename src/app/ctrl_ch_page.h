@@ -1,12 +1,14 @@
 #pragma once
 // The block page "Бл.упр.CH": one control-channel block at a time, chosen
 // with CB_CtrlChTable_Bl_Select. The controls stand at fixed places; the
-// values move through the core's BlockPageValues.
+// values move through the core's BlockPageValues, each control bound to its
+// field in one table.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QSpinBox>
+#include <vector>
 
 #include "settings/channel_blocks.h"
 
@@ -20,6 +22,8 @@ class CtrlChPage {
   // Shows one block's values; Label35 shows for "Блок 10" only.
   void Show(int block, const BlockPageValues& values);
   BlockPageValues Values() const;
+  // The block selector and the spin edits: the controls a wheel would change.
+  std::vector<QWidget*> ValueControls() const;
 
   QComboBox* CB_CtrlChTable_Bl_Select = nullptr;
   QListWidget* CLB_CtrlChTable_RealChMask = nullptr;

@@ -84,12 +84,7 @@ void TFormTProg::FormCreate() {
   for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
 
   // The block page does not scroll; its unfocused controls ignore the wheel too.
-  CtrlChPage& block = *blockPage_;
-  for (QWidget* control : std::initializer_list<QWidget*>{
-           block.CB_CtrlChTable_Bl_Select, block.SE_CtrlChTable_Temperature, block.SE_CtrlChTable_DelayOn,
-           block.SE_CtrlChTable_DelayOff, block.SE_CtrlChTable_T1, block.SE_CtrlChTable_T2, block.SE_CtrlChTable_T3}) {
-    scrollBoxes_[3]->LeaveWheelToBox(control);
-  }
+  for (QWidget* control : blockPage_->ValueControls()) scrollBoxes_[3]->LeaveWheelToBox(control);
 
   connect(pageControl1_, &QTabWidget::currentChanged, this, &TFormTProg::PageControl1Change);
   connect(blockPage_->CB_CtrlChTable_Bl_Select, &QComboBox::activated, this,
