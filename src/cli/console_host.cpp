@@ -1,62 +1,32 @@
 #include "cli/console_host.h"
 
-#include <signal.h>
-
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
 #include <iostream>
 #include <string>
 #include <thread>
 
-#include "cli/exit_signals.h"
+#include "platform/system.h"
 
 namespace t4700::cli {
 namespace {
 
 constexpr int kBarWidth = 40;
 
-// A signal handler can reach no object, so the host that catches Ctrl-C is
-// registered here while it lives. Lock-free atomics are safe inside a handler.
-std::atomic<std::atomic<bool>*> interruptTarget{nullptr};
-
-extern "C" void OnInterrupt(int) {
-  if (std::atomic<bool>* target = interruptTarget.load()) target->store(true);
-  static constexpr char kNote[] = "\nBreak requested; Ctrl-C again to quit.\n";
-  ssize_t ignored = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
-  (void)ignored;
-  // The second Ctrl-C ends the command the way every signal does.
-  struct sigaction action {};
-  action.sa_handler = EndOnSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-}
-
 }  // namespace
 
-ConsoleHost::ConsoleHost() : ConsoleHost(std::cout, std::cerr, StderrIsTerminal()) {}
+ConsoleHost::ConsoleHost() : ConsoleHost(std::cout, std::cerr, platform::StderrIsTerminal()) {}
 
 ConsoleHost::ConsoleHost(std::ostream& out, std::ostream& err, bool drawProgress)
     : out_(out), err_(err), drawProgress_(drawProgress) {}
 
 ConsoleHost::~ConsoleHost() {
-  if (catchingInterrupt_) {
-    sigaction(SIGINT, &previousInterrupt_, nullptr);
-    interruptTarget.store(nullptr);
-  }
+  if (catchingInterrupt_) platform::StopCatchingInterrupt();
   Finish();
 }
 
-bool ConsoleHost::StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
-
 void ConsoleHost::CatchInterrupt() {
-  interruptTarget.store(&breakRequested_);
   catchingInterrupt_ = true;
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &previousInterrupt_);
+  platform::CatchInterrupt(&breakRequested_);
 }
 
 void ConsoleHost::Finish() {

@@ -1,8 +1,6 @@
 #pragma once
 // The command line's Host: log lines on stdout (the same texts as the window's
 // log), the transfer progress bar on stderr, Ctrl-C as the Break button.
-#include <signal.h>
-
 #include <atomic>
 #include <chrono>
 #include <iosfwd>
@@ -28,11 +26,9 @@ class ConsoleHost : public Host {
   void Finish();
 
   // From now until destruction, the first Ctrl-C requests a Break; a second one
-  // ends the program through EndOnSignal (most operations never look at Break).
+  // ends the program as every ending signal does (most operations never look at Break).
   void CatchInterrupt();
   void RequestBreak() { breakRequested_.store(true); }
-
-  static bool StderrIsTerminal();
 
   void Log(std::string_view utf8Line) override;
   void AppendToLastLine(std::string_view utf8Text) override;
@@ -68,7 +64,6 @@ class ConsoleHost : public Host {
   Bar transfer_;
   std::atomic<bool> breakRequested_{false};
   bool catchingInterrupt_ = false;
-  struct sigaction previousInterrupt_ {};
 };
 
 }  // namespace t4700::cli

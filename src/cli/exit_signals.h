@@ -1,8 +1,13 @@
 #pragma once
-// How a command ends on SIGINT or SIGTERM: no temporary of a save is left,
-// the log file's last line is ended, and a device write cut short says what
-// the unit may now hold. Then the process ends as the signal would end it.
+// How a command ends on SIGINT or SIGTERM (Windows: Ctrl-C, Ctrl-Break, the
+// console closed): no temporary of a save is left, the log file's last line
+// is ended, and a device write cut short says what the unit may now hold.
+// Then the process ends as the signal would end it.
 #include <atomic>
+
+namespace t4700::platform {
+class AppendFile;
+}
 
 namespace t4700::cli {
 
@@ -14,7 +19,7 @@ struct InterruptNote {
   const std::atomic<bool>* endSent;
 };
 
-// Installs the handler for SIGINT and SIGTERM while it lives; restores what was there.
+// Ends the program so on those signals while it lives; restores what was there.
 class EndOnSignals {
  public:
   EndOnSignals();
@@ -22,9 +27,6 @@ class EndOnSignals {
   EndOnSignals(const EndOnSignals&) = delete;
   EndOnSignals& operator=(const EndOnSignals&) = delete;
 };
-
-// The handler itself: ConsoleHost passes the second Ctrl-C on to it.
-extern "C" void EndOnSignal(int signalNumber);
 
 // The note the handler prints while it is set.
 class ScopedInterruptNote {
@@ -35,7 +37,7 @@ class ScopedInterruptNote {
   ScopedInterruptNote& operator=(const ScopedInterruptNote&) = delete;
 };
 
-// The log file whose open line the handler ends; fd -1 when there is none.
-void SetLogFileForSignals(int fd, const std::atomic<bool>* lineOpen);
+// The log file whose open line the handler ends; nullptr when there is none.
+void SetLogFileForSignals(const platform::AppendFile* file, const std::atomic<bool>* lineOpen);
 
 }  // namespace t4700::cli

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "link/host.h"
+#include "platform/append_file.h"
 
 namespace t4700::cli {
 
@@ -37,13 +38,15 @@ class LogFileHost : public Host {
   std::chrono::steady_clock::time_point SteadyNow() const override { return inner_.SteadyNow(); }
 
  private:
-  LogFileHost(Host& inner, int fd, std::string path, bool* failed, std::ostream& err)
-      : inner_(inner), fd_(fd), path_(std::move(path)), failed_(failed), err_(err) {}
+  LogFileHost(Host& inner, std::unique_ptr<platform::AppendFile> file, std::string path, bool* failed,
+              std::ostream& err)
+      : inner_(inner), file_(std::move(file)), path_(std::move(path)), failed_(failed), err_(err) {}
   void Write(const std::string& text);  // caller holds mutex_
+  void Fail(const std::string& reason);  // caller holds mutex_
 
   Host& inner_;
   std::mutex mutex_;  // Log may come from the reader thread
-  int fd_;
+  std::unique_ptr<platform::AppendFile> file_;
   std::string path_;
   bool* failed_;
   std::ostream& err_;

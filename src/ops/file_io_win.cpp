@@ -14,24 +14,12 @@
 #include <system_error>
 
 #include "ops/file_io.h"
+#include "platform/error_reason_win.h"
 
 namespace t4700 {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The common failures read as they do on the other platforms; the rest in the system's words.
-std::string Reason(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME: return std::generic_category().message(ENOENT);
-    case ERROR_ACCESS_DENIED: return std::generic_category().message(EACCES);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return std::generic_category().message(ENOSPC);
-    default: return std::system_category().message(static_cast<int>(code));
-  }
-}
 
 std::string Describe(std::string_view what, const fs::path& path, std::string_view reason) {
   std::string line(what);
@@ -146,9 +134,10 @@ void RemoveStaleTemporaries(const fs::path& folder, const std::string& fileName)
 // has one, else that it takes no new file.
 std::string FolderRefusal(const fs::path& folder, DWORD code) {
   const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return Reason(::GetLastError());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return platform::ErrorReason(::GetLastError());
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::generic_category().message(ENOTDIR);
-  return "the folder " + platform::PathToUtf8(folder) + " cannot take a new file (" + Reason(code) + ")";
+  return "the folder " + platform::PathToUtf8(folder) + " cannot take a new file (" + platform::ErrorReason(code) +
+         ")";
 }
 
 }  // namespace
@@ -159,7 +148,7 @@ bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::
   FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) {
-    error = Describe("cannot open", path, Reason(::GetLastError()));
+    error = Describe("cannot open", path, platform::ErrorReason(::GetLastError()));
     return false;
   }
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
@@ -168,7 +157,7 @@ bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(file.get(), &info)) {
-    error = Describe("cannot read", path, Reason(::GetLastError()));
+    error = Describe("cannot read", path, platform::ErrorReason(::GetLastError()));
     return false;
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -189,7 +178,7 @@ bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::
   for (;;) {
     DWORD got = 0;
     if (!::ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
-      error = Describe("cannot read", path, Reason(::GetLastError()));
+      error = Describe("cannot read", path, platform::ErrorReason(::GetLastError()));
       return false;
     }
     if (got == 0) break;
@@ -209,7 +198,7 @@ bool WriteNewFile(const fs::path& path, std::span<const std::uint8_t> bytes, boo
   if (!file.valid()) {
     const DWORD code = ::GetLastError();
     *exists = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
-    *error = Describe("cannot write", path, Reason(code));
+    *error = Describe("cannot write", path, platform::ErrorReason(code));
     return false;
   }
   DWORD failure = WriteAll(file.get(), bytes);
@@ -217,7 +206,7 @@ bool WriteNewFile(const fs::path& path, std::span<const std::uint8_t> bytes, boo
   if (const DWORD closed = file.Close(); failure == 0) failure = closed;
   if (failure == 0) return true;
   ::DeleteFileW(path.c_str());  // a backup cut short would pass for a whole one
-  *error = Describe("cannot write", path, Reason(failure));
+  *error = Describe("cannot write", path, platform::ErrorReason(failure));
   return false;
 }
 
@@ -260,7 +249,9 @@ bool WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
     temporary = TemporaryPath(folder, fileName, random);
     inFlight.reset();
     inFlight.emplace(temporary);
-    handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for deletion only: RemoveTemporariesInFlight may delete it while it is open.
+    handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       code = ::GetLastError();
       if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
@@ -274,7 +265,7 @@ bool WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
   auto fail = [&](DWORD failure) {
     file.Close();
     ::DeleteFileW(temporary.c_str());
-    error = Describe("cannot write", path, Reason(failure));
+    error = Describe("cannot write", path, platform::ErrorReason(failure));
     return false;
   };
   if (DWORD e = WriteAll(file.get(), bytes); e != 0) return fail(e);

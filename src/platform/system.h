@@ -30,9 +30,23 @@ bool StderrIsTerminal();
 // The console shows UTF-8 text as such (Windows: code page 65001 for output).
 void UseUtf8Console();
 
+// Until StopEndingOnSignals, SIGINT and SIGTERM (Windows: Ctrl-C, Ctrl-Break,
+// the console closed, logoff, shutdown) call beforeEnd, then end the program
+// as the signal itself would: POSIX raises it again, so the exit status names
+// it; Windows ends with STATUS_CONTROL_C_EXIT, as its own default does.
+// beforeEnd runs inside a signal handler: lock-free atomics and
+// WriteInHandler only.
+using BeforeEnd = void (*)() noexcept;
+void EndOnSignals(BeforeEnd beforeEnd);
+void StopEndingOnSignals();
+
 // Until StopCatchingInterrupt, the first Ctrl-C (or Ctrl-Break) sets *target
-// and notes it on stderr; the next one ends the program as usual.
+// and notes it on stderr; the next one ends the program as every ending
+// signal does (through beforeEnd when EndOnSignals is in force).
 void CatchInterrupt(std::atomic<bool>* target);
 void StopCatchingInterrupt();
+
+// Writes text to stderr from inside a signal handler; failures are ignored.
+void WriteToStderrInHandler(const char* text) noexcept;
 
 }  // namespace t4700::platform

@@ -3,20 +3,43 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace t4700::platform {
 namespace {
 
 // A signal handler can reach no object; lock-free atomics are safe inside one.
+std::atomic<BeforeEnd> beforeEnd{nullptr};
 std::atomic<std::atomic<bool>*> interruptTarget{nullptr};
+struct sigaction previousInt {};
+struct sigaction previousTerm {};
+struct sigaction previousInterrupt {};
+bool catchingInterrupt = false;
+
+extern "C" void OnEndingSignal(int signalNumber) {
+  const int savedErrno = errno;
+  if (BeforeEnd last = beforeEnd.load()) last();
+  errno = savedErrno;
+  // End as the signal would have: the caller sees the signal in the exit status.
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+void Install(int signalNumber, void (*handler)(int), struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signalNumber, &action, previous);
+}
 
 extern "C" void OnConsoleInterrupt(int) {
   if (std::atomic<bool>* target = interruptTarget.load()) target->store(true);
-  static constexpr char kNote[] = "\nBreak requested; Ctrl-C again to quit.\n";
-  ssize_t ignored = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
-  (void)ignored;
+  WriteToStderrInHandler("\nBreak requested; Ctrl-C again to quit.\n");
+  // The second Ctrl-C ends the command the way every signal does.
+  Install(SIGINT, OnEndingSignal, nullptr);
 }
 
 }  // namespace
@@ -51,18 +74,34 @@ bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 void UseUtf8Console() {}
 
+void EndOnSignals(BeforeEnd last) {
+  beforeEnd.store(last);
+  Install(SIGINT, OnEndingSignal, &previousInt);
+  Install(SIGTERM, OnEndingSignal, &previousTerm);
+}
+
+void StopEndingOnSignals() {
+  ::sigaction(SIGINT, &previousInt, nullptr);
+  ::sigaction(SIGTERM, &previousTerm, nullptr);
+  beforeEnd.store(nullptr);
+}
+
 void CatchInterrupt(std::atomic<bool>* target) {
   interruptTarget.store(target);
-  struct sigaction action {};
-  action.sa_handler = OnConsoleInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;  // the second Ctrl-C takes the default way out
-  sigaction(SIGINT, &action, nullptr);
+  if (catchingInterrupt) return;  // what to restore is noted already
+  catchingInterrupt = true;
+  Install(SIGINT, OnConsoleInterrupt, &previousInterrupt);
 }
 
 void StopCatchingInterrupt() {
-  ::signal(SIGINT, SIG_DFL);
+  if (catchingInterrupt) ::sigaction(SIGINT, &previousInterrupt, nullptr);
+  catchingInterrupt = false;
   interruptTarget.store(nullptr);
+}
+
+void WriteToStderrInHandler(const char* text) noexcept {
+  ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+  (void)ignored;
 }
 
 }  // namespace t4700::platform

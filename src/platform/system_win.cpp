@@ -7,13 +7,14 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <io.h>
-
 
 namespace t4700::platform {
 namespace {
 
+std::atomic<BeforeEnd> beforeEnd{nullptr};
 std::atomic<std::atomic<bool>*> interruptTarget{nullptr};
 std::atomic<bool> interruptCaught{false};
 
@@ -26,16 +27,29 @@ std::string Utf8Of(const wchar_t* text, int units) {
   return out;
 }
 
-// Runs on a thread of its own that the system starts for the event.
+// The one console handler, registered once: it answers for CatchInterrupt and
+// EndOnSignals alike, whichever came first. It runs on a thread of its own
+// that the system starts for the event.
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  std::atomic<bool>* target = interruptTarget.load();
-  if (target == nullptr || interruptCaught.exchange(true)) return FALSE;  // the default: end the program
-  target->store(true);
-  static constexpr char kNote[] = "\nBreak requested; Ctrl-C again to quit.\n";
-  DWORD written = 0;
-  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), kNote, sizeof kNote - 1, &written, nullptr);
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    std::atomic<bool>* target = interruptTarget.load();
+    if (target != nullptr && !interruptCaught.exchange(true)) {
+      target->store(true);
+      WriteToStderrInHandler("\nBreak requested; Ctrl-C again to quit.\n");
+      return TRUE;
+    }
+  }
+  const BeforeEnd last = beforeEnd.load();
+  if (last == nullptr) return FALSE;  // the system's default: the process ends
+  last();
+  // At once, as a signal's default would: the other threads are not let on.
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
   return TRUE;
+}
+
+void HandleConsoleControl() {
+  static const bool registered = ::SetConsoleCtrlHandler(OnConsoleControl, TRUE) != FALSE;
+  (void)registered;
 }
 
 }  // namespace
@@ -96,15 +110,24 @@ void UseUtf8Console() {
   ::SetConsoleCP(CP_UTF8);
 }
 
+void EndOnSignals(BeforeEnd last) {
+  beforeEnd.store(last);
+  HandleConsoleControl();
+}
+
+void StopEndingOnSignals() { beforeEnd.store(nullptr); }
+
 void CatchInterrupt(std::atomic<bool>* target) {
   interruptCaught.store(false);
   interruptTarget.store(target);
-  ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  HandleConsoleControl();
 }
 
-void StopCatchingInterrupt() {
-  ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
-  interruptTarget.store(nullptr);
+void StopCatchingInterrupt() { interruptTarget.store(nullptr); }
+
+void WriteToStderrInHandler(const char* text) noexcept {
+  DWORD written = 0;
+  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
 }
 
 }  // namespace t4700::platform
