@@ -1,25 +1,14 @@
 #pragma once
 // TFormTProg2: the editor of table 2 (service reminders), one page built from
 // the table-2 catalogue. The widgets are created once, with the window.
-#include <QDialog>
-#include <QLineEdit>
-#include <memory>
-
-#include "app/control_elem_widgets.h"
-#include "app/editor_scroll_box.h"
-#include "ops/session.h"
-#include "settings/builder.h"
+#include "app/table_editor_window.h"
 
 namespace t4700::gui {
 
-class TFormTProg2 : public QDialog, public TableEditor {
+class TFormTProg2 : public TableEditorWindow {
   Q_OBJECT
 
  public:
-  // Modal results: "Сохранить" is Accepted (1); "Закрыть", Escape and the
-  // close box give 2.
-  static constexpr int kCloseResult = 2;
-
   // owner: the main window; the editor edits the TProg2 of its session and
   // shares its element table. Any other owner gets a record of the window's own.
   explicit TFormTProg2(QWidget* owner);
@@ -29,31 +18,14 @@ class TFormTProg2 : public QDialog, public TableEditor {
   // TableEditor
   void PutDataToAllControlElem() override;
   void GetDataFromAllControlElem() override;
-  bool ShowModal() override;
 
-  EditorScrollBox* ScrollBox1() const { return scrollBox1_; }
-  QLineEdit* Edit1() const { return edit1_; }
-  // The widget of element `number` (512..516).
-  QWidget* ControlElem(std::uint16_t number) const { return widgets_->Widget(number); }
-  const ControlElemWidgets& Widgets() const { return *widgets_; }
-
-  void reject() override;
-
- protected:
-  void showEvent(QShowEvent* event) override;
+  EditorScrollBox* ScrollBox1() const { return scrollBoxes_.front(); }
+  QLineEdit* Edit1() const { return focusHolders_.front(); }
 
  private:
-  struct OwnRecord;
-  TFormTProg2(QWidget* owner, std::unique_ptr<OwnRecord> own);
   void FormCreate();
 
-  std::unique_ptr<OwnRecord> own_;
-  StructProgrammTable2Type& TProg2_;
-  ElementTable& elements_;
-
-  EditorScrollBox* scrollBox1_ = nullptr;
-  QLineEdit* edit1_ = nullptr;
-  std::unique_ptr<ControlElemWidgets> widgets_;
+  EditedRecord<StructProgrammTable2Type> edited_;
 };
 
 }  // namespace t4700::gui
