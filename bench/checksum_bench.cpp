@@ -26,7 +26,7 @@ std::vector<std::uint8_t> Data() {
 void BM_Crc32_1MiB(benchmark::State& state) {
   const auto bytes = Data();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(~t4700::Crc32Update(0xFFFFFFFFu, bytes.data(), bytes.size()));
+    benchmark::DoNotOptimize(t4700::Crc32Of(bytes));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kSize));
 }

@@ -189,7 +189,7 @@ void BM_FirmwareUploadUsb(benchmark::State& state) {
     // What the upload spends on checking the package: its MAC and the image's CRC-32.
     const auto checkBegin = Clock::now();
     benchmark::DoNotOptimize(CheckPldFile(package));
-    benchmark::DoNotOptimize(Crc32Update(0xFFFFFFFFu, package.data() + kPldHeaderSize, package.size() - kPldHeaderSize));
+    benchmark::DoNotOptimize(Crc32Of(std::span(package).subspan(kPldHeaderSize)));
     checkSeconds += std::chrono::duration<double>(Clock::now() - checkBegin).count();
 
     // The link's own limit on this machine: as many bare paced reports, written

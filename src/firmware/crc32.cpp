@@ -25,4 +25,8 @@ std::uint32_t Crc32Update(std::uint32_t crc, const std::uint8_t* data, std::size
   return crc;
 }
 
+std::uint32_t Crc32Of(std::span<const std::uint8_t> bytes) {
+  return ~Crc32Update(kCrc32Start, bytes.data(), bytes.size());
+}
+
 }  // namespace t4700

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "firmware/byte_order.h"
+#include "common/byte_order.h"
 #include "t4700_mac_key.h"
 
 namespace t4700 {

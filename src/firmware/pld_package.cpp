@@ -1,6 +1,6 @@
 #include "firmware/pld_package.h"
 
-#include "firmware/byte_order.h"
+#include "common/byte_order.h"
 
 namespace t4700 {
 namespace {

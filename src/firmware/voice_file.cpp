@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "firmware/byte_order.h"
+#include "common/byte_order.h"
 #include "firmware/crc32.h"
 
 namespace t4700 {
@@ -12,7 +12,7 @@ int CheckVoiceFile(std::span<const std::uint8_t> file) {
   // 64-bit sum: a length word near 2^32 must not wrap round to a small size.
   const std::uint64_t coveredSize = ReadU32Le(file.data());
   if (file.size() != coveredSize + 4) return kVoiceFileBadLength;
-  const std::uint32_t computed = ~Crc32Update(0xFFFFFFFFu, file.data(), static_cast<std::size_t>(coveredSize));
+  const std::uint32_t computed = Crc32Of(file.first(static_cast<std::size_t>(coveredSize)));
   return computed == ReadU32Le(file.data() + coveredSize) ? kVoiceFileIntact : kVoiceFileBadCrc;
 }
 

@@ -1,9 +1,9 @@
 #include "link/device_link.h"
 
 #include <algorithm>
-#include <ctime>
 #include <string>
 
+#include "common/byte_order.h"
 #include "link/radio_registers.h"
 #include "link/text.h"
 
@@ -25,17 +25,6 @@ constexpr char kNoReplyLine[] = "Error! Нет ответа от QVX.";
 
 std::uint32_t SwitchedChannel(std::uint32_t channel) {
   return channel == kFirstRadioChannel ? kSecondRadioChannel : kFirstRadioChannel;
-}
-
-std::string TimeOfDay(std::chrono::system_clock::time_point now) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &t);
-#else
-  localtime_r(&t, &local);
-#endif
-  return Format("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 }  // namespace
@@ -247,11 +236,9 @@ std::string DeviceLink::MonitoringLine(const std::uint8_t* data, std::size_t siz
   constexpr std::size_t kSerial = kModemPayloadOffset + kMonitorSerialOffset;
   constexpr std::size_t kTextFlag = kModemPayloadOffset + kMonitorTextFlagOffset;
   constexpr std::size_t kMessage = kModemPayloadOffset + kMonitorMessageOffset;
-  std::uint32_t serial = 0;
-  for (std::size_t i = 0; i < 4 && kSerial + i < size; ++i) {
-    serial |= static_cast<std::uint32_t>(data[kSerial + i]) << (8 * i);
-  }
-  std::string line = TimeOfDay(host_.Now()) + Format(" SN=%08x ", serial);
+  std::uint8_t serialBytes[4] = {};  // a report cut short leaves the rest zero
+  std::copy_n(data + kSerial, std::min(sizeof serialBytes, size > kSerial ? size - kSerial : 0), serialBytes);
+  std::string line = TimeOfDay(host_.Now()) + Format(" SN=%08x ", ReadU32Le(serialBytes));
 
   const std::size_t payloadLength = std::min<std::size_t>(data[kModemPayloadLengthOffset], kRadioPayloadSize);
   const std::size_t reportEnd = std::min(size, kModemPayloadOffset + payloadLength);

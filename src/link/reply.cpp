@@ -2,16 +2,12 @@
 
 #include <string>
 
+#include "common/byte_order.h"
 #include "link/protocol.h"
 #include "link/text.h"
 
 namespace t4700 {
 namespace {
-
-std::uint32_t ReadU32(const ReplyBufferType& reply, std::size_t offset) {
-  return static_cast<std::uint32_t>(reply[offset]) | static_cast<std::uint32_t>(reply[offset + 1]) << 8 |
-         static_cast<std::uint32_t>(reply[offset + 2]) << 16 | static_cast<std::uint32_t>(reply[offset + 3]) << 24;
-}
 
 // "%d" of a u32 field, as the unit's lengths have always been printed.
 int AsSigned(std::uint32_t value) { return static_cast<int>(static_cast<std::int32_t>(value)); }
@@ -21,8 +17,8 @@ std::string StatusText(std::uint8_t status, const char* suffix) { return "Error 
 void ShowFlashCheck(Host& host, const ReplyBufferType& reply) {
   const std::uint8_t status = reply[kStatusOffset];
   host.Log(Format("Check CRC Status=0x%02X Len=0x%04X CRC32=0x%04X CalcCRC32=0x%04X", status,
-                  ReadU32(reply, kCheckLengthOffset), ReadU32(reply, kCheckStoredCrcOffset),
-                  ReadU32(reply, kCheckComputedCrcOffset)));
+                  ReadU32Le(&reply[kCheckLengthOffset]), ReadU32Le(&reply[kCheckStoredCrcOffset]),
+                  ReadU32Le(&reply[kCheckComputedCrcOffset])));
   if (status == 0) {
     host.Log("***************** ПРОВЕРКА FLASH MCU ПРОШЛА УСПЕШНО ***************************");
   } else {
@@ -33,9 +29,9 @@ void ShowFlashCheck(Host& host, const ReplyBufferType& reply) {
 void ShowDeviceInfo(Host& host, LinkState& state, const ReplyBufferType& reply) {
   const std::uint8_t boot = reply[kBootFlagOffset];
   host.Log("Устройство " + FieldToUtf8(&reply[kDeviceNameOffset], kDeviceNameLength) +
-           Format("  SN: %08X", ReadU32(reply, kSerialOffset)) + "  ПО версии " +
+           Format("  SN: %08X", ReadU32Le(&reply[kSerialOffset])) + "  ПО версии " +
            FieldToUtf8(&reply[kFirmwareVersionOffset], kFirmwareVersionLength) + " boot=" + std::to_string(boot));
-  state.UnitSerial = ReadU32(reply, kSerialOffset);
+  state.UnitSerial = ReadU32Le(&reply[kSerialOffset]);
   state.UnitSerialKnown = true;
   if (boot != 0) {
     state.BootMode = true;
@@ -49,13 +45,13 @@ void ShowVoiceInfo(Host& host, const ReplyBufferType& reply) {
   for (std::size_t i = kVoiceNameOffset; i < kVoiceNameOffset + kVoiceNameLength && reply[i] != 0; ++i) {
     name += Cp1251ByteToUtf8(reply[i]);
   }
-  host.Log("Voice: " + name + Format(" Len=%d CRC32=%08x FLASH_ID=%08x", AsSigned(ReadU32(reply, kVoiceLengthOffset)),
-                                     ReadU32(reply, kVoiceCrcOffset), ReadU32(reply, kVoiceFlashIdOffset)));
+  host.Log("Voice: " + name + Format(" Len=%d CRC32=%08x FLASH_ID=%08x", AsSigned(ReadU32Le(&reply[kVoiceLengthOffset])),
+                                     ReadU32Le(&reply[kVoiceCrcOffset]), ReadU32Le(&reply[kVoiceFlashIdOffset])));
 }
 
 void ShowHeader(Host& host, const char* what, const ReplyBufferType& reply) {
-  host.Log(std::string("Параметры ") + what + Format(" : Len=%d CRC32=%08x", AsSigned(ReadU32(reply, kHeaderLengthOffset)),
-                                                         ReadU32(reply, kHeaderCrcOffset)));
+  host.Log(std::string("Параметры ") + what + Format(" : Len=%d CRC32=%08x", AsSigned(ReadU32Le(&reply[kHeaderLengthOffset])),
+                                                         ReadU32Le(&reply[kHeaderCrcOffset])));
 }
 
 }  // namespace

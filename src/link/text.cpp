@@ -2,7 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <vector>
+
+#include "platform/system.h"
 
 namespace t4700 {
 namespace {
@@ -59,6 +62,11 @@ std::string Format(const char* format, ...) {
   }
   va_end(args);
   return out;
+}
+
+std::string TimeOfDay(std::chrono::system_clock::time_point time) {
+  const std::tm local = platform::LocalTime(std::chrono::system_clock::to_time_t(time));
+  return Format("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 }  // namespace t4700

@@ -1,6 +1,7 @@
 #pragma once
-// Bytes from the unit shown as text in the log. The unit's texts are in the
-// Windows Cyrillic code page; the log is UTF-8.
+// Text for the log: bytes from the unit shown as text, printf, the time of
+// day. The unit's texts are in the Windows Cyrillic code page; the log is UTF-8.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,5 +17,8 @@ std::string FieldToUtf8(const std::uint8_t* bytes, std::size_t count);
 
 // printf into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// "hh:mm:ss" of a wall-clock time, in local time.
+std::string TimeOfDay(std::chrono::system_clock::time_point time);
 
 }  // namespace t4700

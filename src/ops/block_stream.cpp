@@ -32,7 +32,7 @@ std::optional<StreamHeader> RequestStream(Session& session, std::uint8_t readCod
   const ReplyBufferType& reply = link.ReplyBuffer();
   ShowReply(session.host, link.State(), reply);
   if (reply[0] != headerReply) return std::nullopt;
-  return StreamHeader{GetU32(&reply[kHeaderLengthOffset]), GetU32(&reply[kHeaderCrcOffset])};
+  return StreamHeader{ReadU32Le(&reply[kHeaderLengthOffset]), ReadU32Le(&reply[kHeaderCrcOffset])};
 }
 
 StreamEnd ReceiveBlockStream(Session& session, std::uint64_t length, const StreamRules& rules,
@@ -54,7 +54,7 @@ StreamEnd ReceiveBlockStream(Session& session, std::uint64_t length, const Strea
     if (link.WaitReply() != 0) return fail(kShort);
     ShowReply(host, link.State(), reply);
     if (reply[0] != reply::kDataBlock) return fail(rules.wrongReplyText);
-    const std::uint32_t blockNumber = GetU32(&reply[kBlockNumberOffset]);
+    const std::uint32_t blockNumber = ReadU32Le(&reply[kBlockNumberOffset]);
     const std::size_t count = reply[kBlockCountOffset];
     char what[160];
     if (count > room) {

@@ -39,9 +39,7 @@ std::uint32_t MonthSeconds(int month, int year) {
   }
 }
 
-std::int16_t GetI16(const std::uint8_t* bytes) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8));
-}
+std::int16_t GetI16(const std::uint8_t* bytes) { return static_cast<std::int16_t>(ReadU16Le(bytes)); }
 
 // One read in progress: the lines of the segment in hand and its stamp.
 class LogSegments {
@@ -50,8 +48,8 @@ class LogSegments {
 
   // Handles one record; false when its file could not be written (*error set).
   bool Handle(const std::uint8_t* record, FileError* error) {
-    const std::uint32_t first = GetU32(record);
-    const std::uint32_t second = GetU32(record + 4);
+    const std::uint32_t first = ReadU32Le(record);
+    const std::uint32_t second = ReadU32Le(record + 4);
     if (first == kDataLogSegmentStart) {
       Start(second);
     } else if (first == kDataLogSegmentEnd && second == kDataLogSegmentEnd) {
@@ -142,7 +140,7 @@ OpResult ReadDataLog(Session& session, const std::string& folder) {
   const std::optional<StreamHeader> header = RequestStream(session, command::kReadDataLog, reply::kDataLogHeader);
   if (!header) return OpResult{kOpFailed, std::nullopt};
   SetTransferProgressRange(host, 1, header->length);
-  std::uint32_t crc = 0xFFFFFFFFu;
+  std::uint32_t crc = kCrc32Start;
   FileError error;
   const auto take = [&](std::uint64_t, std::span<const std::uint8_t> data) {
     crc = Crc32Update(crc, data.data(), data.size());

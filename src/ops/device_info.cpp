@@ -32,8 +32,7 @@ int CalibrationUfeed(Session& session, long value) {
   CommandBlock block{};
   block[0] = command::kCalibrate;
   const auto low16 = static_cast<std::uint16_t>(static_cast<unsigned long>(value) & 0xFFFFu);
-  block[kCalibrationValueOffset] = static_cast<std::uint8_t>(low16 & 0xFF);
-  block[kCalibrationValueOffset + 1] = static_cast<std::uint8_t>(low16 >> 8);
+  WriteU16Le(&block[kCalibrationValueOffset], low16);
   if (link.SendCommand(block) != 0) return 1;
   if (link.WaitReply() != 0) return 1;
   const ReplyBufferType& reply = link.ReplyBuffer();

@@ -24,10 +24,10 @@ using namespace ops_detail;
 void BuildStartCommand(CommandBlock& block, std::span<const std::uint8_t> package) {
   block[0] = command::kStartFirmwareUpload;
   std::uint8_t* words = &block[kFirmwareStartWordsOffset];
-  PutU32(words, PldLoaderWord(package, 44));
-  PutU32(words + 4, PldLoaderWord(package, 40));
-  PutU32(words + 8, PldLoaderWord(package, 32));
-  PutU32(words + 12, PldLoaderWord(package, 36));
+  WriteU32Le(words, PldLoaderWord(package, 44));
+  WriteU32Le(words + 4, PldLoaderWord(package, 40));
+  WriteU32Le(words + 8, PldLoaderWord(package, 32));
+  WriteU32Le(words + 12, PldLoaderWord(package, 36));
   std::copy_n(package.begin() + kPldDeviceOffset, kFirmwareStartDeviceLength,
               block.begin() + kFirmwareStartDeviceOffset);
 }

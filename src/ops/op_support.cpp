@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <limits>
 
-#include "firmware/crc32.h"
 #include "link/connection.h"
-#include "platform/system.h"
 #include "platform/utf8_path.h"
 
 namespace t4700::ops_detail {
@@ -22,10 +19,6 @@ OperationFrame::OperationFrame(Session& session) : session_(session), wasRunning
 OperationFrame::~OperationFrame() {
   if (resume_) ResumeKeepAlive(session_.link);
   session_.OperationRunning = wasRunning_;
-}
-
-std::uint32_t Crc32Of(std::span<const std::uint8_t> bytes) {
-  return ~Crc32Update(0xFFFFFFFFu, bytes.data(), bytes.size());
 }
 
 int ClampToInt(std::uint64_t value) {
@@ -45,7 +38,7 @@ BlockRunEnd SendDataBlocks(Session& session, CommandBlock& block, std::span<cons
     ++count;
     if (count == options.blockSize || taken == data.size()) {
       block[0] = command::kDataBlock;
-      PutU32(&block[kBlockNumberOffset], blockNumber);
+      WriteU32Le(&block[kBlockNumberOffset], blockNumber);
       block[kBlockCountOffset] = static_cast<std::uint8_t>(count);
       session.host.SetProgressPosition(ProgressBarId::Transfer, ClampToInt(blockNumber));
       ++blockNumber;
@@ -59,14 +52,6 @@ BlockRunEnd SendDataBlocks(Session& session, CommandBlock& block, std::span<cons
     }
   }
   return BlockRunEnd::Done;
-}
-
-std::string TimeOfDay(std::chrono::system_clock::time_point time) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  const std::tm local = platform::LocalTime(seconds);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
-  return text;
 }
 
 std::string ElapsedText(std::chrono::system_clock::duration elapsed) {

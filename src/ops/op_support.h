@@ -1,13 +1,15 @@
 #pragma once
-// Pieces shared by the device operations: the keep-alive frame, little-endian
-// fields of command blocks and replies, progress ranges, the numbered data
-// block stream of writes and uploads, and the time lines of uploads.
+// Pieces shared by the device operations: the keep-alive frame, progress
+// ranges, the numbered data block stream of writes and uploads, and the time
+// lines of uploads. Little-endian fields and the CRC-32 come with it.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "common/byte_order.h"
+#include "firmware/crc32.h"
 #include "link/link_state.h"
 #include "ops/session.h"
 
@@ -30,20 +32,6 @@ class OperationFrame {
   bool resume_ = true;
 };
 
-inline std::uint32_t GetU32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-inline void PutU32(std::uint8_t* bytes, std::uint32_t value) {
-  bytes[0] = static_cast<std::uint8_t>(value);
-  bytes[1] = static_cast<std::uint8_t>(value >> 8);
-  bytes[2] = static_cast<std::uint8_t>(value >> 16);
-  bytes[3] = static_cast<std::uint8_t>(value >> 24);
-}
-
-std::uint32_t Crc32Of(std::span<const std::uint8_t> bytes);
-
 // Progress bars take ints; a range whose maximum would fall below its
 // minimum (an image shorter than one block) is widened to min..min.
 void SetTransferProgressRange(Host& host, int min, std::uint64_t max);
@@ -64,8 +52,6 @@ struct BlockRunOptions {
 BlockRunEnd SendDataBlocks(Session& session, CommandBlock& block, std::span<const std::uint8_t> data,
                            const BlockRunOptions& options);
 
-// "hh:mm:ss" of a wall-clock time, in local time.
-std::string TimeOfDay(std::chrono::system_clock::time_point time);
 // "h:mm:ss" of a duration (hours not wrapped at 24).
 std::string ElapsedText(std::chrono::system_clock::duration elapsed);
 

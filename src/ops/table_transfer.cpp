@@ -128,8 +128,8 @@ int WriteTableInFrame(Session& session, TableKind table, bool* cancelled) {
 
   CommandBlock block{};
   block[0] = traits.writeCode;
-  PutU32(&block[kHeaderLengthOffset], static_cast<std::uint32_t>(traits.size));
-  PutU32(&block[kHeaderCrcOffset], Crc32Of(buffer));
+  WriteU32Le(&block[kHeaderLengthOffset], static_cast<std::uint32_t>(traits.size));
+  WriteU32Le(&block[kHeaderCrcOffset], Crc32Of(buffer));
   if (link.SendCommand(block) != 0) return kOpFailed;
   if (link.WaitReply() != 0) return kOpFailed;
   host.Log("");

@@ -1,6 +1,7 @@
 #include "ops/upload_support.h"
 
 #include "link/reply.h"
+#include "link/text.h"
 
 namespace t4700::ops_detail {
 

@@ -29,7 +29,7 @@ bool SendVoiceImage(Session& session, std::span<const std::uint8_t> image, bool*
 
   CommandBlock block{};
   block[0] = command::kStartVoiceUpload;
-  PutU32(&block[kHeaderLengthOffset], static_cast<std::uint32_t>(image.size()));
+  WriteU32Le(&block[kHeaderLengthOffset], static_cast<std::uint32_t>(image.size()));
   if (link.SendCommand(block) != 0 || link.WaitReply() != 0) return false;
   host.Log("");
   host.Log("Проверка готовности устройства...");
@@ -81,8 +81,8 @@ int CheckVoiceCrcInDevice(Session& session) {
   }
   char line[160];
   std::snprintf(line, sizeof line, "VCRC32 status=%d  len=%d  crc32=%08x  crc32calc=%08x", reply[kStatusOffset],
-                static_cast<std::int32_t>(GetU32(&reply[kCheckLengthOffset])), GetU32(&reply[kCheckStoredCrcOffset]),
-                GetU32(&reply[kCheckComputedCrcOffset]));
+                static_cast<std::int32_t>(ReadU32Le(&reply[kCheckLengthOffset])), ReadU32Le(&reply[kCheckStoredCrcOffset]),
+                ReadU32Le(&reply[kCheckComputedCrcOffset]));
   host.Log(line);
   if (reply[kStatusOffset] != 0) {
     host.Log("VCRC32 Error");

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "common/byte_order.h"
+
 namespace t4700 {
 
 // Little-endian access at any offset. Offsets are the caller's to keep in range;
@@ -16,14 +18,13 @@ inline std::int8_t ReadI8(std::span<const std::uint8_t> bytes, std::size_t offse
   return static_cast<std::int8_t>(bytes[offset]);
 }
 inline std::uint16_t ReadU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+  return ReadU16Le(bytes.data() + offset);
 }
 inline std::int16_t ReadI16(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return static_cast<std::int16_t>(ReadU16(bytes, offset));
 }
 inline std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint32_t>(bytes[offset]) | (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) | (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+  return ReadU32Le(bytes.data() + offset);
 }
 inline std::int32_t ReadI32(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return static_cast<std::int32_t>(ReadU32(bytes, offset));
@@ -31,11 +32,10 @@ inline std::int32_t ReadI32(std::span<const std::uint8_t> bytes, std::size_t off
 
 inline void WriteU8(std::span<std::uint8_t> bytes, std::size_t offset, std::uint8_t value) { bytes[offset] = value; }
 inline void WriteU16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
-  bytes[offset] = static_cast<std::uint8_t>(value);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+  WriteU16Le(bytes.data() + offset, value);
 }
 inline void WriteU32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  WriteU32Le(bytes.data() + offset, value);
 }
 
 // The record fields as byte-array members keep both records trivially copyable.

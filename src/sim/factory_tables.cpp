@@ -17,17 +17,17 @@ void PutText(Bytes& table, std::size_t offset, std::size_t width, std::string_vi
 
 void PutRecord(Bytes& log, std::uint32_t first, std::uint32_t second) {
   std::uint8_t record[kDataLogRecordSize];
-  PutU32(record, first);
-  PutU32(record + 4, second);
+  WriteU32Le(record, first);
+  WriteU32Le(record + 4, second);
   log.insert(log.end(), record, record + kDataLogRecordSize);
 }
 
 void PutRow(Bytes& log, std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t d) {
   std::uint8_t record[kDataLogRecordSize];
-  PutU16(record, static_cast<std::uint16_t>(a));
-  PutU16(record + 2, static_cast<std::uint16_t>(b));
-  PutU16(record + 4, static_cast<std::uint16_t>(c));
-  PutU16(record + 6, static_cast<std::uint16_t>(d));
+  WriteU16Le(record, static_cast<std::uint16_t>(a));
+  WriteU16Le(record + 2, static_cast<std::uint16_t>(b));
+  WriteU16Le(record + 4, static_cast<std::uint16_t>(c));
+  WriteU16Le(record + 6, static_cast<std::uint16_t>(d));
   log.insert(log.end(), record, record + kDataLogRecordSize);
 }
 
@@ -44,7 +44,7 @@ Bytes FactoryTProg() {
   t[100] = 15;                          // supply dip 1.5 V
   PutText(t, 104, 5, "1234");           // guest PIN
   t[111] = 1;                           // automatic starts allowed
-  PutU16(t.data() + 113, 0x071E);       // engine start at 07:30 (hours high, minutes low)
+  WriteU16Le(t.data() + 113, 0x071E);       // engine start at 07:30 (hours high, minutes low)
   t[115] = 118;                         // start below 11.8 V
   t[118] = 10;                          // warm-up 10 min
   t[120] = static_cast<std::uint8_t>(-18);  // start at -18 degrees
@@ -54,18 +54,18 @@ Bytes FactoryTProg() {
   std::memcpy(t.data() + 131, sensorLevels, sizeof sensorLevels);
   t[137] = 0x45;
   t[141] = 5;                           // service messages on channel 5
-  for (int row = 0; row < 18; ++row) PutU16(t.data() + 146 + 2 * row, static_cast<std::uint16_t>(1u << (row % 11)));
-  for (int row = 0; row < 22; ++row) PutU16(t.data() + 210 + 2 * row, static_cast<std::uint16_t>(row < 10 ? 1u << row : 0));
+  for (int row = 0; row < 18; ++row) WriteU16Le(t.data() + 146 + 2 * row, static_cast<std::uint16_t>(1u << (row % 11)));
+  for (int row = 0; row < 22; ++row) WriteU16Le(t.data() + 210 + 2 * row, static_cast<std::uint16_t>(row < 10 ? 1u << row : 0));
   t[277] = 12;                          // car make
   t[278] = 3;                           // car model
   for (int block = 0; block < 10; ++block) {
-    PutU16(t.data() + 293 + 2 * block, static_cast<std::uint16_t>(1u << block));  // real channel masks
-    PutU16(t.data() + 313 + 2 * block, static_cast<std::uint16_t>(block * 10));   // delay on
-    PutU16(t.data() + 333 + 2 * block, static_cast<std::uint16_t>(50));           // delay off
+    WriteU16Le(t.data() + 293 + 2 * block, static_cast<std::uint16_t>(1u << block));  // real channel masks
+    WriteU16Le(t.data() + 313 + 2 * block, static_cast<std::uint16_t>(block * 10));   // delay on
+    WriteU16Le(t.data() + 333 + 2 * block, static_cast<std::uint16_t>(50));           // delay off
     t[535 + block] = static_cast<std::uint8_t>(static_cast<std::int8_t>(-20 + 5 * block));
   }
   t[546] = 3;                           // time offset +3 h
-  PutU16(t.data() + 547, 9600);         // serial port speed
+  WriteU16Le(t.data() + 547, 9600);         // serial port speed
   t[557] = 50;                          // turn-signal period 0.5 s
   t[560] = 30;
   t[573] = 55;                          // working channel 1
@@ -83,9 +83,9 @@ Bytes FactoryTProg() {
 Bytes FactoryTProg2() {
   Bytes t(kTProg2Size, 0);
   PutText(t, 0, 18, "XTA210990Y1234567");
-  PutU32(t.data() + 18, 150000);   // mileage
-  PutU32(t.data() + 22, 4500);     // left to service
-  PutU32(t.data() + 26, 15000);    // service interval
+  WriteU32Le(t.data() + 18, 150000);   // mileage
+  WriteU32Le(t.data() + 22, 4500);     // left to service
+  WriteU32Le(t.data() + 26, 15000);    // service interval
   PutText(t, 30, 16, "+74951112233");
   for (std::size_t i = 46; i < kTProg2Size; ++i) t[i] = static_cast<std::uint8_t>(0xA0 + i);  // unit's own bytes
   return t;

@@ -1,34 +1,17 @@
 #pragma once
-// Little-endian fields of the unit's replies and memory, and the simulator's
-// own random numbers (a fixed algorithm, so a seed gives the same faults everywhere).
+// The simulator's bytes and its own random numbers (a fixed algorithm, so a
+// seed gives the same faults everywhere). Little-endian fields and the CRC-32
+// are the program's own.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "common/byte_order.h"
+#include "firmware/crc32.h"
+
 namespace t4700::sim {
 
 using Bytes = std::vector<std::uint8_t>;
-
-inline void PutU16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-inline void PutU32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-inline std::uint16_t GetU16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-inline std::uint32_t GetU32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
-// The standard CRC-32 of a whole range (start all ones, final complement).
-std::uint32_t Crc32Of(const std::uint8_t* data, std::size_t count);
-inline std::uint32_t Crc32Of(const Bytes& data) { return Crc32Of(data.data(), data.size()); }
 
 // splitmix64: small, fast, and the same sequence on every platform.
 class SimRandom {

@@ -32,8 +32,8 @@ Bytes SimFirmwareImage(std::string_view version, std::size_t length) {
   Bytes image(length);
   Fill(image.data(), image.size(), SeedOf(version));
   // A vector table: stack top, then reset and fault handlers in the flash.
-  PutU32(image.data(), 0x20005000);
-  for (std::size_t i = 4; i < kVectorTableSize; i += 4) PutU32(image.data() + i, kFlashStartAddress + 0x101 + 8 * static_cast<std::uint32_t>(i));
+  WriteU32Le(image.data(), 0x20005000);
+  for (std::size_t i = 4; i < kVectorTableSize; i += 4) WriteU32Le(image.data() + i, kFlashStartAddress + 0x101 + 8 * static_cast<std::uint32_t>(i));
   std::memcpy(image.data() + kVectorTableSize, kFirmwareVersionMarker, markerLength);
   std::uint8_t* text = image.data() + kVectorTableSize + markerLength;
   std::memset(text, ' ', kVersionLength);
@@ -62,12 +62,12 @@ LoaderWords LoaderWordsFor(const Bytes& image) {
 Bytes SimVoiceFile(std::string_view version, std::size_t dataLength) {
   const std::size_t covered = 16 + dataLength;
   Bytes file(covered + 4, 0);
-  PutU32(file.data(), static_cast<std::uint32_t>(covered));
+  WriteU32Le(file.data(), static_cast<std::uint32_t>(covered));
   file[4] = 0x01;  // format of the voice store
   file[5] = 0x00;
   std::memcpy(file.data() + 6, version.data(), std::min<std::size_t>(version.size(), 10));
   Fill(file.data() + 16, dataLength, SeedOf(version) ^ dataLength);
-  PutU32(file.data() + covered, Crc32Of(file.data(), covered));
+  WriteU32Le(file.data() + covered, Crc32Of(std::span(file.data(), covered)));
   return file;
 }
 

@@ -162,13 +162,13 @@ BlockBytes SimUnit::DeviceInfo() const {
   BlockBytes reply = ReplyWithCode(reply::kDeviceInfo);
   PutPadded(reply.data() + kDeviceNameOffset, kDeviceNameLength, kUnitName);
   PutPadded(reply.data() + kFirmwareVersionOffset, kFirmwareVersionLength, Version());
-  PutU32(reply.data() + kSerialOffset, serial_);
+  WriteU32Le(reply.data() + kSerialOffset, serial_);
   reply[kBootFlagOffset] = memory_.bootMode ? 1 : 0;
   return reply;
 }
 
 BlockBytes SimUnit::Calibrate(const BlockBytes& c) {
-  const std::uint16_t value = GetU16(c.data() + kCalibrationValueOffset);
+  const std::uint16_t value = ReadU16Le(c.data() + kCalibrationValueOffset);
   BlockBytes reply = ReplyWithCode(reply::kCalibration);
   if (value < kLowestCalibration || value > kHighestCalibration) {
     reply[kStatusOffset] = kStatusUnknownError;  // no supply voltage the unit could be running on

@@ -435,7 +435,7 @@ void SimWorld::MonitorTick() {
   if (modem_.Channel() != options_.msgChannel || modem_.RxAddress() != kMonitorAddress) return;
   const ServiceMessage& m = kServiceMessages[nextMessage_++ % std::size(kServiceMessages)];
   Bytes payload(kMonitorMessageOffset + m.body.size());
-  PutU32(payload.data() + kMonitorSerialOffset, m.serial);
+  WriteU32Le(payload.data() + kMonitorSerialOffset, m.serial);
   payload[kMonitorTextFlagOffset] = m.text ? 1 : 0;
   std::copy(m.body.begin(), m.body.end(), payload.begin() + kMonitorMessageOffset);
   if (modem_.Offer(payload)) ++counters_.monitorMessages;

@@ -44,10 +44,10 @@ struct VoiceVerdict {
 
 VoiceVerdict CheckVoice(const Bytes& voice) {
   if (voice.size() < 20) return {kCheckNoImage, 0, 0, 0};
-  const std::uint32_t covered = GetU32(voice.data());
+  const std::uint32_t covered = ReadU32Le(voice.data());
   if (covered != voice.size() - 4) return {kCheckNoImage, covered, 0, 0};
-  const std::uint32_t stored = GetU32(voice.data() + covered);
-  const std::uint32_t computed = Crc32Of(voice.data(), covered);
+  const std::uint32_t stored = ReadU32Le(voice.data() + covered);
+  const std::uint32_t computed = Crc32Of(std::span(voice.data(), covered));
   return {stored == computed ? kDone : kCheckCrcMismatch, covered, stored, computed};
 }
 
@@ -62,8 +62,8 @@ std::string TrimmedName(const std::uint8_t* p, std::size_t width) {
 void SimUnit::Stream(std::uint8_t headerCode, const Bytes& data, std::size_t room, const FaultKnobs& faults,
                      UnitResponse* r) const {
   BlockBytes header = ReplyWithCode(headerCode);
-  PutU32(header.data() + kHeaderLengthOffset, static_cast<std::uint32_t>(data.size()));
-  PutU32(header.data() + kHeaderCrcOffset, Crc32Of(data) ^ (faults.badCrc ? 0x00010000u : 0u));
+  WriteU32Le(header.data() + kHeaderLengthOffset, static_cast<std::uint32_t>(data.size()));
+  WriteU32Le(header.data() + kHeaderCrcOffset, Crc32Of(data) ^ (faults.badCrc ? 0x00010000u : 0u));
   r->replies.push_back(header);
 
   std::vector<StreamBlock> blocks;
@@ -91,7 +91,7 @@ void SimUnit::Stream(std::uint8_t headerCode, const Bytes& data, std::size_t roo
   }
   for (const StreamBlock& b : blocks) {
     BlockBytes reply = ReplyWithCode(b.code);
-    PutU32(reply.data() + kBlockNumberOffset, b.number);
+    WriteU32Le(reply.data() + kBlockNumberOffset, b.number);
     reply[kBlockCountOffset] = b.count;
     std::memcpy(reply.data() + kBlockDataOffset, data.data() + b.offset, b.length);
     for (int copy = 0; copy < (faults.dupBlocks ? 2 : 1); ++copy) {
@@ -104,7 +104,7 @@ void SimUnit::Stream(std::uint8_t headerCode, const Bytes& data, std::size_t roo
 BlockBytes SimUnit::StartTableWrite(const BlockBytes& c, UploadKind kind) {
   const std::size_t size = kind == UploadKind::TProg ? kTProgSize : kTProg2Size;
   BlockBytes reply = ReplyWithCode(kind == UploadKind::TProg ? reply::kStartTProgWrite : reply::kStartTProg2Write);
-  const std::uint32_t length = GetU32(c.data() + kHeaderLengthOffset);
+  const std::uint32_t length = ReadU32Le(c.data() + kHeaderLengthOffset);
   upload_ = Upload{};
   if (length != size) {
     reply[kStatusOffset] = kStartBadSize;
@@ -112,15 +112,15 @@ BlockBytes SimUnit::StartTableWrite(const BlockBytes& c, UploadKind kind) {
   }
   upload_.kind = kind;
   upload_.expectedLength = length;
-  upload_.expectedCrc = GetU32(c.data() + kHeaderCrcOffset);
+  upload_.expectedCrc = ReadU32Le(c.data() + kHeaderCrcOffset);
   reply[kStatusOffset] = kStartReady;
   return reply;
 }
 
 BlockBytes SimUnit::StartFirmwareUpload(const BlockBytes& c) {
   // The loader's words come in the order 44, 40, 32, 36, then the device name.
-  const std::uint32_t imageLength = GetU32(c.data() + kFirmwareStartWordsOffset + 8);
-  const std::uint32_t imageCrc = GetU32(c.data() + kFirmwareStartWordsOffset + 12);
+  const std::uint32_t imageLength = ReadU32Le(c.data() + kFirmwareStartWordsOffset + 8);
+  const std::uint32_t imageCrc = ReadU32Le(c.data() + kFirmwareStartWordsOffset + 12);
   BlockBytes reply = ReplyWithCode(reply::kStartFirmwareUpload);
   upload_ = Upload{};
   if (TrimmedName(c.data() + kFirmwareStartDeviceOffset, kFirmwareStartDeviceLength) != kUnitName) {
@@ -149,7 +149,7 @@ BlockBytes SimUnit::StartFirmwareUpload(const BlockBytes& c) {
 }
 
 BlockBytes SimUnit::StartVoiceUpload(const BlockBytes& c) {
-  const std::uint32_t length = GetU32(c.data() + kHeaderLengthOffset);
+  const std::uint32_t length = ReadU32Le(c.data() + kHeaderLengthOffset);
   BlockBytes reply = ReplyWithCode(reply::kStartVoiceUpload);
   upload_ = Upload{};
   if (length < 20 || length > kVoiceCapacity) {
@@ -165,7 +165,7 @@ BlockBytes SimUnit::StartVoiceUpload(const BlockBytes& c) {
 void SimUnit::TakeBlock(const BlockBytes& c, UnitLink link) {
   Upload& u = upload_;
   if (u.kind == UploadKind::None || u.finished) return;
-  const std::uint32_t number = GetU32(c.data() + kBlockNumberOffset);
+  const std::uint32_t number = ReadU32Le(c.data() + kBlockNumberOffset);
   if (number <= u.lastBlock) return;  // a repetition
   if (number != u.lastBlock + 1) u.gap = true;
   u.lastBlock = number;
@@ -237,16 +237,16 @@ void SimUnit::Commit() {
 BlockBytes SimUnit::FlashCheck() const {
   BlockBytes reply = ReplyWithCode(reply::kFlashCheck);
   reply[kStatusOffset] = memory_.FlashValid() ? 0 : 1;
-  PutU32(reply.data() + kCheckLengthOffset, static_cast<std::uint32_t>(memory_.flash.image.size()));
-  PutU32(reply.data() + kCheckStoredCrcOffset, memory_.flash.storedCrc);
-  PutU32(reply.data() + kCheckComputedCrcOffset, Crc32Of(memory_.flash.image));
+  WriteU32Le(reply.data() + kCheckLengthOffset, static_cast<std::uint32_t>(memory_.flash.image.size()));
+  WriteU32Le(reply.data() + kCheckStoredCrcOffset, memory_.flash.storedCrc);
+  WriteU32Le(reply.data() + kCheckComputedCrcOffset, Crc32Of(memory_.flash.image));
   return reply;
 }
 
 BlockBytes SimUnit::VoiceCheckPoll(const FaultKnobs& faults) {
   const VoiceVerdict verdict = CheckVoice(memory_.voice);
   BlockBytes reply = ReplyWithCode(reply::kVoiceCheck);
-  PutU32(reply.data() + kCheckLengthOffset, verdict.length);
+  WriteU32Le(reply.data() + kCheckLengthOffset, verdict.length);
   if (faults.voiceCheckNeverEnds || (voiceCheck_.started && voiceCheck_.pollsLeft > 0)) {
     if (voiceCheck_.pollsLeft > 0) --voiceCheck_.pollsLeft;
     reply[kStatusOffset] = kCheckRunning;
@@ -254,8 +254,8 @@ BlockBytes SimUnit::VoiceCheckPoll(const FaultKnobs& faults) {
   }
   voiceCheck_.started = false;  // a poll without a started check reports at once
   reply[kStatusOffset] = verdict.status;
-  PutU32(reply.data() + kCheckStoredCrcOffset, verdict.storedCrc);
-  PutU32(reply.data() + kCheckComputedCrcOffset, verdict.computedCrc);
+  WriteU32Le(reply.data() + kCheckStoredCrcOffset, verdict.storedCrc);
+  WriteU32Le(reply.data() + kCheckComputedCrcOffset, verdict.computedCrc);
   return reply;
 }
 
@@ -264,9 +264,9 @@ BlockBytes SimUnit::VoiceInfo() const {
   const Bytes& voice = memory_.voice;
   const VoiceVerdict verdict = CheckVoice(voice);
   if (voice.size() >= 16) std::memcpy(reply.data() + kVoiceNameOffset, voice.data() + 6, kVoiceNameLength);
-  PutU32(reply.data() + kVoiceLengthOffset, verdict.length);
-  PutU32(reply.data() + kVoiceCrcOffset, verdict.storedCrc);
-  PutU32(reply.data() + kVoiceFlashIdOffset, kVoiceFlashId);
+  WriteU32Le(reply.data() + kVoiceLengthOffset, verdict.length);
+  WriteU32Le(reply.data() + kVoiceCrcOffset, verdict.storedCrc);
+  WriteU32Le(reply.data() + kVoiceFlashIdOffset, kVoiceFlashId);
   return reply;
 }
 

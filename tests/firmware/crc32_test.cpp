@@ -9,10 +9,6 @@
 namespace t4700 {
 namespace {
 
-std::uint32_t Crc32Of(const std::vector<std::uint8_t>& bytes) {
-  return ~Crc32Update(0xFFFFFFFFu, bytes.data(), bytes.size());
-}
-
 std::vector<std::uint8_t> BytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 TEST(Crc32Test, KnownValues) {

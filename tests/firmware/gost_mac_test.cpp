@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "firmware/byte_order.h"
+#include "common/byte_order.h"
 
 namespace t4700 {
 namespace {

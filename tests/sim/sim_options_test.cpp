@@ -68,13 +68,13 @@ TEST_F(StateFolder, MemoryOutlivesTheBackend) {
     Bytes table2(64, 0x33);
     Reply block{};
     block[0] = 0x04;
-    PutU32(&block[1], 64);
-    PutU32(&block[5], Crc32Of(table2));
+    WriteU32Le(&block[1], 64);
+    WriteU32Le(&block[5], Crc32Of(table2));
     ASSERT_TRUE(unit.SendBlock(block));
     ASSERT_EQ(unit.Fetch().value_or(Reply{})[1], 0);
     for (std::uint32_t n = 1; n <= 3; ++n) {
       block = Reply{};
-      PutU32(&block[1], n);
+      WriteU32Le(&block[1], n);
       block[5] = n == 3 ? 16 : 24;
       std::fill_n(block.begin() + 6, block[5], 0x33);
       ASSERT_TRUE(unit.SendBlock(block));

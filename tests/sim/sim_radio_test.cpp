@@ -150,7 +150,7 @@ TEST_F(RadioFixture, MonitoringDeliversServiceMessagesOnTheMonitorAddress) {
     auto payload = modem->Poll();
     ASSERT_TRUE(payload) << tick;
     ASSERT_GE(payload->size(), 6u);
-    EXPECT_NE(GetU32(payload->data()), 0u);  // the sender's serial number
+    EXPECT_NE(ReadU32Le(payload->data()), 0u);  // the sender's serial number
     ((*payload)[4] == 1 ? texts : hexes) += 1;
   }
   EXPECT_GT(texts, 0);

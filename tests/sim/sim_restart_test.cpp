@@ -32,7 +32,7 @@ struct RestartFixture : ::testing::Test {
     for (std::size_t offset = 0; offset < data.size(); offset += size) {
       const std::size_t n = std::min(size, data.size() - offset);
       block = Reply{};
-      PutU32(&block[1], ++number);
+      WriteU32Le(&block[1], ++number);
       block[5] = static_cast<std::uint8_t>(n);
       std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(offset), n, block.begin() + 6);
       EXPECT_TRUE(unit.SendBlock(block));
@@ -45,10 +45,10 @@ struct RestartFixture : ::testing::Test {
   Reply StartFirmware(UsbUnit& unit, const LoaderWords& w, const char* name = "T-4700          ") {
     Reply start{};
     start[0] = 0x01;
-    PutU32(&start[1], w.word44);
-    PutU32(&start[5], w.word40);
-    PutU32(&start[9], w.word32);
-    PutU32(&start[13], w.word36);
+    WriteU32Le(&start[1], w.word44);
+    WriteU32Le(&start[5], w.word40);
+    WriteU32Le(&start[9], w.word32);
+    WriteU32Le(&start[13], w.word36);
     std::memcpy(&start[17], name, 12);
     EXPECT_TRUE(unit.SendBlock(start));
     return unit.Fetch().value_or(Reply{});
@@ -119,9 +119,9 @@ TEST_F(RestartFixture, FirmwareUploadFlashCheckAndNewVersion) {
     Reply check = unit.Command({0x11});
     EXPECT_EQ(check[0], 0x91);
     EXPECT_EQ(check[1], 0);
-    EXPECT_EQ(GetU32(&check[2]), image.size());
-    EXPECT_EQ(GetU32(&check[6]), Crc32Of(image));
-    EXPECT_EQ(GetU32(&check[10]), Crc32Of(image));
+    EXPECT_EQ(ReadU32Le(&check[2]), image.size());
+    EXPECT_EQ(ReadU32Le(&check[6]), Crc32Of(image));
+    EXPECT_EQ(ReadU32Le(&check[10]), Crc32Of(image));
 
     if (sendReset) {
       ASSERT_TRUE(unit.Send({0x77}));
@@ -181,7 +181,7 @@ TEST_F(RestartFixture, VoiceStoreAndCheck) {
   const Bytes voice = SimVoiceFile("EN_v3.0", 300);
   Reply start{};
   start[0] = 0x03;
-  PutU32(&start[1], static_cast<std::uint32_t>(voice.size()));
+  WriteU32Le(&start[1], static_cast<std::uint32_t>(voice.size()));
   ASSERT_TRUE(unit.SendBlock(start));
   Reply ready = unit.Fetch().value_or(Reply{});
   EXPECT_EQ(ready[0], 0x83);
@@ -196,16 +196,16 @@ TEST_F(RestartFixture, VoiceStoreAndCheck) {
   Reply verdict = unit.Command({0x14});
   EXPECT_EQ(verdict[0], 0x94);
   EXPECT_EQ(verdict[1], 0);
-  EXPECT_EQ(GetU32(&verdict[2]), voice.size() - 4);
-  EXPECT_EQ(GetU32(&verdict[6]), GetU32(&voice[voice.size() - 4]));
-  EXPECT_EQ(GetU32(&verdict[10]), GetU32(&voice[voice.size() - 4]));
+  EXPECT_EQ(ReadU32Le(&verdict[2]), voice.size() - 4);
+  EXPECT_EQ(ReadU32Le(&verdict[6]), ReadU32Le(&voice[voice.size() - 4]));
+  EXPECT_EQ(ReadU32Le(&verdict[10]), ReadU32Le(&voice[voice.size() - 4]));
 
   Reply info = unit.Command({0x15});
   EXPECT_EQ(info[0], 0x95);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&info[1])), "EN_v3.0");
-  EXPECT_EQ(GetU32(&info[11]), voice.size() - 4);
-  EXPECT_EQ(GetU32(&info[15]), GetU32(&voice[voice.size() - 4]));
-  EXPECT_EQ(GetU32(&info[19]), kVoiceFlashId);
+  EXPECT_EQ(ReadU32Le(&info[11]), voice.size() - 4);
+  EXPECT_EQ(ReadU32Le(&info[15]), ReadU32Le(&voice[voice.size() - 4]));
+  EXPECT_EQ(ReadU32Le(&info[19]), kVoiceFlashId);
 }
 
 TEST_F(RestartFixture, VoiceCheckFindsADamagedImageOrNeverEnds) {

@@ -28,7 +28,7 @@ Bytes Collect(const std::vector<Reply>& replies, std::size_t room) {
   Bytes data;
   for (std::size_t i = 1; i < replies.size(); ++i) {
     EXPECT_EQ(replies[i][0], 0x80);
-    EXPECT_EQ(GetU32(&replies[i][1]), i);
+    EXPECT_EQ(ReadU32Le(&replies[i][1]), i);
     EXPECT_LE(replies[i][5], room);
     data.insert(data.end(), replies[i].begin() + 6, replies[i].begin() + 6 + replies[i][5]);
   }
@@ -65,8 +65,8 @@ TEST(SimStream, BlockSizesPerLink) {
     }
     ASSERT_GE(replies.size(), 2u);
     EXPECT_EQ(replies[0][0], c.header);
-    EXPECT_EQ(GetU32(&replies[0][1]), expected.size());
-    EXPECT_EQ(GetU32(&replies[0][5]), Crc32Of(expected));
+    EXPECT_EQ(ReadU32Le(&replies[0][1]), expected.size());
+    EXPECT_EQ(ReadU32Le(&replies[0][5]), Crc32Of(expected));
     EXPECT_EQ(replies[1][5], c.firstCount);
     if (c.blocks) {
       EXPECT_EQ(replies.size() - 1, c.blocks);
@@ -83,15 +83,15 @@ TEST(SimStream, FactoryDataLogHasSegmentsAndAnUnfinishedOne) {
   int starts = 0, ends = 0;
   bool negative = false;
   for (std::size_t i = 0; i + 8 <= log.size(); i += 8) {
-    const std::uint32_t first = GetU32(&log[i]), second = GetU32(&log[i + 4]);
+    const std::uint32_t first = ReadU32Le(&log[i]), second = ReadU32Le(&log[i + 4]);
     if (first == 0x88888888) ++starts;
     else if (first == 0x77777777 && second == 0x77777777) ++ends;
-    else if (static_cast<std::int16_t>(GetU16(&log[i])) < 0 || static_cast<std::int16_t>(GetU16(&log[i + 2])) < 0) negative = true;
+    else if (static_cast<std::int16_t>(ReadU16Le(&log[i])) < 0 || static_cast<std::int16_t>(ReadU16Le(&log[i + 2])) < 0) negative = true;
   }
   EXPECT_EQ(starts, 3);
   EXPECT_EQ(ends, 2);
   EXPECT_TRUE(negative);
-  EXPECT_EQ(GetU32(&log[log.size() - 8]) == 0x77777777, false);  // the last segment has no end
+  EXPECT_EQ(ReadU32Le(&log[log.size() - 8]) == 0x77777777, false);  // the last segment has no end
   EXPECT_EQ(LogTime(2000, 1, 1, 0, 0, 0), 0u);
   EXPECT_EQ(LogTime(2000, 2, 29, 0, 0, 0), 59u * 86400);
   EXPECT_EQ(LogTime(2001, 1, 1, 0, 0, 0), 31622400u);
@@ -110,13 +110,13 @@ TEST(SimStream, FaultsShapeTheStream) {
          EXPECT_EQ(r[3], r[4]);
        }},
       {"block-skip", 0x22, [](const auto& r) {
-         EXPECT_EQ(GetU32(&r[1][1]), 1u);
-         EXPECT_EQ(GetU32(&r[2][1]), 3u);
-         EXPECT_EQ(GetU32(&r[13][1]), 14u);
+         EXPECT_EQ(ReadU32Le(&r[1][1]), 1u);
+         EXPECT_EQ(ReadU32Le(&r[2][1]), 3u);
+         EXPECT_EQ(ReadU32Le(&r[13][1]), 14u);
        }},
       {"reorder", 0x22, [](const auto& r) {
-         EXPECT_EQ(GetU32(&r[2][1]), 3u);
-         EXPECT_EQ(GetU32(&r[3][1]), 2u);
+         EXPECT_EQ(ReadU32Le(&r[2][1]), 3u);
+         EXPECT_EQ(ReadU32Le(&r[3][1]), 2u);
        }},
       {"overlong", 0x22, [](const auto& r) { EXPECT_EQ(r[2][5], 58); }},
       {"wrong-reply", 0x22, [](const auto& r) {
@@ -124,7 +124,7 @@ TEST(SimStream, FaultsShapeTheStream) {
          EXPECT_NE(r[2][0], 0x80);
          EXPECT_EQ(r[3][0], 0x80);
        }},
-      {"bad-crc", 0x23, [](const auto& r) { EXPECT_NE(GetU32(&r[0][5]), Crc32Of(FactoryTProg2())); }},
+      {"bad-crc", 0x23, [](const auto& r) { EXPECT_NE(ReadU32Le(&r[0][5]), Crc32Of(FactoryTProg2())); }},
       {"silent-after=4", 0x22, [](const auto& r) { EXPECT_EQ(r.size(), 5u); }},
       {"silent-after=0", 0x25, [](const auto& r) { EXPECT_EQ(r.size(), 1u); }},
       {"silent", 0x22, [](const auto& r) { EXPECT_TRUE(r.empty()); }},
@@ -149,7 +149,7 @@ TEST(SimStream, StaleUnitRepeatsItsLastReportOverUsbAndFallsSilentOverRadio) {
       replies.push_back(*r);
     }
     EXPECT_EQ(replies[0][0], 0xA2);
-    EXPECT_EQ(GetU32(&replies[3][1]), 3u);
+    EXPECT_EQ(ReadU32Le(&replies[3][1]), 3u);
     for (std::size_t i = 4; i < replies.size(); ++i) EXPECT_EQ(replies[i], replies[3]) << i;
     // A new command gets its own answer, and then its last report again.
     EXPECT_EQ(unit.Command({0x12})[0], 0x92);
@@ -175,8 +175,8 @@ struct TableWrite {
 int WriteTable(UsbUnit& unit, const TableWrite& w, std::uint32_t crc, const std::vector<std::uint32_t>& skip = {}) {
   Reply block{};
   block[0] = w.start;
-  PutU32(&block[1], static_cast<std::uint32_t>(w.table.size()));
-  PutU32(&block[5], crc);
+  WriteU32Le(&block[1], static_cast<std::uint32_t>(w.table.size()));
+  WriteU32Le(&block[5], crc);
   EXPECT_TRUE(unit.SendBlock(block));
   auto ready = unit.Fetch();
   EXPECT_TRUE(ready);
@@ -186,7 +186,7 @@ int WriteTable(UsbUnit& unit, const TableWrite& w, std::uint32_t crc, const std:
     const std::size_t n = std::min(w.blockSize, w.table.size() - offset);
     block = Reply{};
     block[0] = 0x00;
-    PutU32(&block[1], ++number);
+    WriteU32Le(&block[1], ++number);
     block[5] = static_cast<std::uint8_t>(n);
     // A count larger than the block holds still goes out; only the bytes that fit are copied.
     std::copy_n(w.table.begin() + static_cast<std::ptrdiff_t>(offset), std::min(n, block.size() - 6),
@@ -232,7 +232,7 @@ TEST(SimTableWrite, RejectedTransfersLeaveTheTable) {
   // A wrong length is refused at the start.
   Reply start{};
   start[0] = 0x02;
-  PutU32(&start[1], 715);
+  WriteU32Le(&start[1], 715);
   ASSERT_TRUE(unit.SendBlock(start));
   auto ready = unit.Fetch();
   ASSERT_TRUE(ready);
@@ -248,13 +248,13 @@ TEST(SimTableWrite, RepeatedBlocksAreIgnored) {
   Bytes table2(64, 0x11);
   Reply block{};
   block[0] = 0x04;
-  PutU32(&block[1], 64);
-  PutU32(&block[5], Crc32Of(table2));
+  WriteU32Le(&block[1], 64);
+  WriteU32Le(&block[5], Crc32Of(table2));
   ASSERT_TRUE(unit.SendBlock(block));
   ASSERT_EQ((*unit.Fetch())[1], 0);
   for (std::uint32_t number : {1u, 1u, 2u, 3u, 2u}) {
     block = Reply{};
-    PutU32(&block[1], number);
+    WriteU32Le(&block[1], number);
     const std::size_t n = number == 3 ? 16 : 24;
     block[5] = static_cast<std::uint8_t>(n);
     std::fill_n(block.begin() + 6, n, 0x11);

@@ -44,7 +44,7 @@ TEST(SimUsb, DeviceInfoRoundTrip) {
   EXPECT_EQ(reply[0], 0x92);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&reply[1]), 12), "T-4700      ");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&reply[13]), 8), "01.04.12");
-  EXPECT_EQ(GetU32(&reply[21]), 0x00A1B2C3u);
+  EXPECT_EQ(ReadU32Le(&reply[21]), 0x00A1B2C3u);
   EXPECT_EQ(reply[29], 0);
 }
 

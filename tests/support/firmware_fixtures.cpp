@@ -50,7 +50,7 @@ Bytes MakeVoiceFile(std::string_view version, std::size_t dataSize) {
   PutText(file, 6, 10, version.substr(0, 10), 0);
   const Bytes data = PatternBytes(dataSize, 0x5A);
   std::copy(data.begin(), data.end(), file.begin() + 16);
-  PutU32(file, covered, ~Crc32Update(0xFFFFFFFFu, file.data(), covered));
+  PutU32(file, covered, Crc32Of(std::span(file.data(), covered)));
   return file;
 }
 

@@ -164,10 +164,6 @@ std::vector<ReplyBytes> BlockStream(const std::vector<std::uint8_t>& bytes, std:
   return blocks;
 }
 
-std::uint32_t Crc32Of(const std::vector<std::uint8_t>& bytes) {
-  return ~Crc32Update(0xFFFFFFFFu, bytes.data(), bytes.size());
-}
-
 std::filesystem::path FreshTempDir(const std::string& prefix) {
   std::string name = prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::replace(name.begin(), name.end(), '/', '_');

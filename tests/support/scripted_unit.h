@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/crc32.h"
 #include "link/hid_backend.h"
 #include "link/link_state.h"
 #include "ops/session.h"
@@ -54,7 +55,7 @@ ReplyBytes DataBlockReply(std::uint32_t number, const std::vector<std::uint8_t>&
 // The whole of bytes as 0x80 blocks of at most blockSize bytes, numbered from 1.
 std::vector<ReplyBytes> BlockStream(const std::vector<std::uint8_t>& bytes, std::size_t blockSize);
 
-std::uint32_t Crc32Of(const std::vector<std::uint8_t>& bytes);
+using t4700::Crc32Of;
 
 // A new empty folder under the system's temporary folder, named after prefix
 // and the running test, unique to this process.
