@@ -48,6 +48,18 @@ void CommonStart(DeviceLink& link) {
   link.HidLink1().RefreshDeviceList();
 }
 
+// The common start of a connect over the modem: its index in DeviceList, or
+// -1 after saying it is not there.
+int StartAndFindModem(DeviceLink& link) {
+  CommonStart(link);
+  const int modem = FindModem(link.HidLink1().DeviceList());
+  if (modem < 0) {
+    link.host().Log("USBQRT-3 Not Found !");
+    LogRefused(link, IsModem);
+  }
+  return modem;
+}
+
 // Opens the selected device. A device that cannot be opened ends the connect
 // with the reason, rather than letting every command fail without one.
 bool OpenSelected(DeviceLink& link, int index) {
@@ -92,20 +104,16 @@ void SetupRadio(DeviceLink& link) {
 }
 
 void SetRadioAddress(DeviceLink& link, const std::uint8_t* address) {
-  link.ModemCommand(nrf::kWriteRegister | nrf::kRxAddrP0, address, 5);
-  link.ModemCommand(nrf::kWriteRegister | nrf::kTxAddr, address, 5);
+  constexpr auto kSize = static_cast<std::uint8_t>(kRadioAddressSize);
+  link.ModemCommand(nrf::kWriteRegister | nrf::kRxAddrP0, address, kSize);
+  link.ModemCommand(nrf::kWriteRegister | nrf::kTxAddr, address, kSize);
 }
 
 bool ConnectRadio(DeviceLink& link) {
   Host& host = link.host();
   LinkState& state = link.State();
-  CommonStart(link);
-  const int modem = FindModem(link.HidLink1().DeviceList());
-  if (modem < 0) {
-    host.Log("USBQRT-3 Not Found !");
-    LogRefused(link, IsModem);
-    return false;
-  }
+  const int modem = StartAndFindModem(link);
+  if (modem < 0) return false;
   host.Log("USBQRT-3 found");
   if (!OpenSelected(link, modem)) return false;
   state.RadioMode = true;
@@ -164,13 +172,8 @@ bool ConnectUsb(DeviceLink& link) {
 
 bool StartMonitoring(DeviceLink& link, std::uint8_t msgChannel) {
   Host& host = link.host();
-  CommonStart(link);
-  const int modem = FindModem(link.HidLink1().DeviceList());
-  if (modem < 0) {
-    host.Log("USBQRT-3 Not Found !");
-    LogRefused(link, IsModem);
-    return false;
-  }
+  const int modem = StartAndFindModem(link);
+  if (modem < 0) return false;
   host.Log("System ready on CH" + std::to_string(msgChannel) + " ->");
   if (!OpenSelected(link, modem)) return false;
   link.State().MonitoringMode = true;

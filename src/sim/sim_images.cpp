@@ -2,13 +2,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "firmware/voice_file.h"
+#include "link/protocol.h"
 #include "sim/sim_images.h"
 
 namespace t4700::sim {
 namespace {
 
 constexpr std::size_t kVectorTableSize = 64;
-constexpr std::size_t kVersionLength = 8;
+constexpr std::size_t kVersionLength = kFirmwareVersionLength;  // as the device information shows it
 
 // Fixed, version-dependent filler so two images of one version are equal.
 void Fill(std::uint8_t* data, std::size_t count, std::uint64_t seed) {
@@ -60,13 +62,14 @@ LoaderWords LoaderWordsFor(const Bytes& image) {
 }
 
 Bytes SimVoiceFile(std::string_view version, std::size_t dataLength) {
-  const std::size_t covered = 16 + dataLength;
+  const std::size_t covered = kVoiceHeaderSize + dataLength;
   Bytes file(covered + 4, 0);
   WriteU32Le(file.data(), static_cast<std::uint32_t>(covered));
   file[4] = 0x01;  // format of the voice store
   file[5] = 0x00;
-  std::memcpy(file.data() + 6, version.data(), std::min<std::size_t>(version.size(), 10));
-  Fill(file.data() + 16, dataLength, SeedOf(version) ^ dataLength);
+  std::memcpy(file.data() + kVoiceVersionOffset, version.data(),
+              std::min(version.size(), kVoiceHeaderSize - kVoiceVersionOffset));
+  Fill(file.data() + kVoiceHeaderSize, dataLength, SeedOf(version) ^ dataLength);
   WriteU32Le(file.data() + covered, Crc32Of(std::span(file.data(), covered)));
   return file;
 }

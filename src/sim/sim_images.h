@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "settings/tables.h"
 #include "sim/sim_bytes.h"
 
 namespace t4700::sim {
 
-inline constexpr std::size_t kTProgSize = 716;
-inline constexpr std::size_t kTProg2Size = 64;
+inline constexpr std::size_t kTProgSize = StructProgrammTableType::kSize;
+inline constexpr std::size_t kTProg2Size = StructProgrammTable2Type::kSize;
 inline constexpr char kUnitName[] = "T-4700";             // device name, blank-padded to 12 in replies
 inline constexpr char kLoaderVersion[] = "BL-02.01";      // what the boot loader reports
 inline constexpr char kFactoryFirmwareVersion[] = "01.04.12";

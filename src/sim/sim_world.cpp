@@ -218,14 +218,17 @@ void SimWorld::DeviceCancelRead(Handle& h) {
   changed_.notify_all();
 }
 
-bool SimWorld::DeviceWrite(Handle& h, const std::uint8_t* data, std::size_t length) {
+void SimWorld::PaceDevice() {
   unsigned paceMs;
   {
     std::lock_guard lock(mutex_);
     paceMs = faults_.paceMs;
   }
   if (paceMs) std::this_thread::sleep_for(std::chrono::milliseconds(paceMs));
+}
 
+bool SimWorld::DeviceWrite(Handle& h, const std::uint8_t* data, std::size_t length) {
+  PaceDevice();
   std::lock_guard lock(mutex_);
   Pump();
   if (!Alive(h) || data == nullptr || length < 2 || length > kReportLength || data[0] != kReportId) return false;
@@ -248,16 +251,10 @@ bool SimWorld::DeviceWrite(Handle& h, const std::uint8_t* data, std::size_t leng
 }
 
 bool SimWorld::DeviceGetInputReport(Handle& h, std::uint8_t* data, std::size_t length) {
-  unsigned paceMs;
-  {
-    std::lock_guard lock(mutex_);
-    paceMs = faults_.paceMs;
-  }
-  if (paceMs) std::this_thread::sleep_for(std::chrono::milliseconds(paceMs));
-
+  PaceDevice();
   std::lock_guard lock(mutex_);
   Pump();
-  if (!Alive(h) || data == nullptr || length == 0 || data[0] != 1 || h.port->unit == nullptr) return false;
+  if (!Alive(h) || data == nullptr || length == 0 || data[0] != kReportId || h.port->unit == nullptr) return false;
   Port& port = *h.port;
   auto& queue = port.unit->usbReplies;
   if (queue.empty() && faults_.staleAfterBlocks >= 0 && port.unit->lastUsbReply) {

@@ -101,6 +101,7 @@ class SimWorld : public std::enable_shared_from_this<SimWorld> {
   UnitSlot& SlotOf(int unit) const;  // 0: the main unit; 1: the second one, if any
   std::int64_t NowUs() const;
   void Pump();  // runs the scheduled events that are due
+  void PaceDevice();  // the pace knob: a slow device answers each write and fetch late
   void Schedule(std::int64_t atUs, std::function<void()> event);
   void ScheduleMonitorTick(std::int64_t atUs);
 

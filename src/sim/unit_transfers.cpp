@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "firmware/voice_file.h"
 #include "sim/sim_images.h"
 #include "sim/sim_unit.h"
 
@@ -28,6 +29,9 @@ constexpr std::uint8_t kCheckNoImage = 3;
 
 constexpr std::uint8_t kWrongStreamCode = 0xC5;
 
+// The voice store takes no image shorter than its header and CRC-32.
+constexpr std::size_t kSmallestVoiceImage = kVoiceHeaderSize + 4;
+
 struct StreamBlock {
   std::uint8_t code;
   std::uint32_t number;
@@ -43,7 +47,7 @@ struct VoiceVerdict {
 };
 
 VoiceVerdict CheckVoice(const Bytes& voice) {
-  if (voice.size() < 20) return {kCheckNoImage, 0, 0, 0};
+  if (voice.size() < kSmallestVoiceImage) return {kCheckNoImage, 0, 0, 0};
   const std::uint32_t covered = ReadU32Le(voice.data());
   if (covered != voice.size() - 4) return {kCheckNoImage, covered, 0, 0};
   const std::uint32_t stored = ReadU32Le(voice.data() + covered);
@@ -152,7 +156,7 @@ BlockBytes SimUnit::StartVoiceUpload(const BlockBytes& c) {
   const std::uint32_t length = ReadU32Le(c.data() + kHeaderLengthOffset);
   BlockBytes reply = ReplyWithCode(reply::kStartVoiceUpload);
   upload_ = Upload{};
-  if (length < 20 || length > kVoiceCapacity) {
+  if (length < kSmallestVoiceImage || length > kVoiceCapacity) {
     reply[kStatusOffset] = kStartBadSize;
     return reply;
   }
@@ -263,7 +267,9 @@ BlockBytes SimUnit::VoiceInfo() const {
   BlockBytes reply = ReplyWithCode(reply::kVoiceInfo);
   const Bytes& voice = memory_.voice;
   const VoiceVerdict verdict = CheckVoice(voice);
-  if (voice.size() >= 16) std::memcpy(reply.data() + kVoiceNameOffset, voice.data() + 6, kVoiceNameLength);
+  if (voice.size() >= kVoiceHeaderSize) {
+    std::memcpy(reply.data() + kVoiceNameOffset, voice.data() + kVoiceVersionOffset, kVoiceNameLength);
+  }
   WriteU32Le(reply.data() + kVoiceLengthOffset, verdict.length);
   WriteU32Le(reply.data() + kVoiceCrcOffset, verdict.storedCrc);
   WriteU32Le(reply.data() + kVoiceFlashIdOffset, kVoiceFlashId);
