@@ -103,19 +103,24 @@ std::optional<IniFile> IniForUpdate(const std::string& iniPath, ConfigSaveResult
   return ini ? std::move(ini) : std::optional<IniFile>(IniFile());
 }
 
+// Saves the updated ini in place; result says whether it was written or why not.
+void WriteIniBack(const std::string& iniPath, const IniFile& ini, ConfigSaveResult& result) {
+  std::string error;
+  if (!WriteFileAtomically(iniPath, std::string_view(ini.Serialize()), error)) {
+    result.fileError = FileError{iniPath, error};
+    return;
+  }
+  result.written = true;
+}
+
 }  // namespace
 
 ConfigSaveResult SaveConfigValue(const std::string& iniPath, const std::string& key, const std::string& value) {
   ConfigSaveResult result;
   std::optional<IniFile> ini = IniForUpdate(iniPath, result);
   if (!ini) return result;
-  std::string error;
   ini->WriteString(kConfigSection, key, value);
-  if (!WriteFileAtomically(iniPath, std::string_view(ini->Serialize()), error)) {
-    result.fileError = FileError{iniPath, error};
-    return result;
-  }
-  result.written = true;
+  WriteIniBack(iniPath, *ini, result);
   return result;
 }
 
@@ -124,14 +129,9 @@ ConfigSaveResult SaveDirForFilesIfChanged(const std::string& iniPath, const std:
   ConfigSaveResult result;
   std::optional<IniFile> ini = IniForUpdate(iniPath, result);
   if (!ini) return result;
-  std::string error;
   if (ini->ReadString(kConfigSection, kDirForFilesKey, programFolder) == dirForFiles) return result;
   ini->WriteString(kConfigSection, kDirForFilesKey, dirForFiles);
-  if (!WriteFileAtomically(iniPath, std::string_view(ini->Serialize()), error)) {
-    result.fileError = FileError{iniPath, error};
-    return result;
-  }
-  result.written = true;
+  WriteIniBack(iniPath, *ini, result);
   return result;
 }
 
