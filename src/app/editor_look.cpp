@@ -11,6 +11,14 @@ void SetAllGroups(QPalette& palette, QPalette::ColorRole role, const QColor& col
   palette.setColor(QPalette::Disabled, role, color);
 }
 
+// White text on the blue of the pages.
+void SetWhiteOnBlue(QPalette& palette) {
+  SetAllGroups(palette, QPalette::Window, kEditorBlue);
+  SetAllGroups(palette, QPalette::WindowText, kEditorWhite);
+  SetAllGroups(palette, QPalette::Base, kEditorBlue);
+  SetAllGroups(palette, QPalette::Text, kEditorWhite);
+}
+
 }  // namespace
 
 QFont EditorFont() {
@@ -35,10 +43,7 @@ void StyleEditorWindow(QWidget* window) {
 
 void StyleScrollBoxPage(QWidget* page) {
   QPalette palette = page->palette();
-  SetAllGroups(palette, QPalette::Window, kEditorBlue);
-  SetAllGroups(palette, QPalette::WindowText, kEditorWhite);
-  SetAllGroups(palette, QPalette::Base, kEditorBlue);
-  SetAllGroups(palette, QPalette::Text, kEditorWhite);
+  SetWhiteOnBlue(palette);
   page->setPalette(palette);
   page->setAutoFillBackground(true);
 }
@@ -65,10 +70,7 @@ void StyleValueWidget(QWidget* widget) {
 
 void StyleCaption(QWidget* widget) {
   QPalette palette = widget->palette();
-  SetAllGroups(palette, QPalette::Window, kEditorBlue);
-  SetAllGroups(palette, QPalette::WindowText, kEditorWhite);
-  SetAllGroups(palette, QPalette::Base, kEditorBlue);
-  SetAllGroups(palette, QPalette::Text, kEditorWhite);
+  SetWhiteOnBlue(palette);
   SetAllGroups(palette, QPalette::Button, kEditorBlue);
   SetAllGroups(palette, QPalette::ButtonText, kEditorWhite);
   widget->setPalette(palette);

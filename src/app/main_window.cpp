@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -137,6 +138,16 @@ QFileDialog* TfMain::FileDialog(FileDialogId id) {
       break;
   }
   return dialog;
+}
+
+std::optional<std::string> TfMain::ChooseNewFile(const char* dialogName, const QString& filter, const QString& suffix,
+                                                 const QString& namePattern) {
+  const std::unique_ptr<QFileDialog> dialog(MakeFileDialog(this, dialogName, filter, suffix, QFileDialog::AcceptSave));
+  dialog->setDirectory(FromUtf8(session_->DirForFiles));
+  dialog->selectFile(namePattern.arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"))));
+  const std::optional<QString> path = fileDialogRunner_(*dialog);
+  if (!path) return std::nullopt;
+  return path->toStdString();
 }
 
 void TfMain::AttachWindows(TForm4* form4, TFormTProg* formTProg, TFormTProg2* formTProg2) {

@@ -168,6 +168,12 @@ class TfMain : public QMainWindow, public Host {
   // Shows one of the open dialogs starting in DirForFiles.
   std::optional<std::string> ChooseOpenFile(FileDialogId id);
   std::optional<std::string> ChooseSaveFile(const std::string& proposedPath);
+  // A save dialog of its own for a new file in DirForFiles, proposing
+  // namePattern with the date and time for %1.
+  std::optional<std::string> ChooseNewFile(const char* dialogName, const QString& filter, const QString& suffix,
+                                           const QString& namePattern);
+  // The file of an upload, chosen with the keep-alive off; cancelling resumes it.
+  std::optional<std::string> ChooseUploadFile(FileDialogId id);
 
   MainWindowPaths paths_;
   std::shared_ptr<TraceSwitch> traceSwitch_ = std::make_shared<TraceSwitch>();

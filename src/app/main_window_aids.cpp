@@ -3,7 +3,6 @@
 // what a write changes, and the restore of a backup. Their menu items stand
 // in the menu table (main_window_menus.cpp), marked as additions.
 #include <QAction>
-#include <QDateTime>
 #include <QMenu>
 
 #include "app/main_window.h"
@@ -79,23 +78,14 @@ QMenu* TfMain::CreateMemo1ContextMenu() {
 }
 
 void TfMain::Memo1SaveLogClick() {
-  QFileDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("sdLog"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(QStringLiteral("TXT (*.txt)"));
-  dialog.setDefaultSuffix(QStringLiteral("txt"));
-  dialog.setDirectory(QString::fromStdString(session_->DirForFiles));
-  dialog.selectFile(QStringLiteral("t4700_log_%1.txt")
-                        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"))));
-  const std::optional<QString> path = fileDialogRunner_(dialog);
+  const std::optional<std::string> path = ChooseNewFile("sdLog", QStringLiteral("TXT (*.txt)"), QStringLiteral("txt"),
+                                                      QStringLiteral("t4700_log_%1.txt"));
   if (!path) return;
   QString text = memo1_->toPlainText();
   if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
   const QByteArray bytes = text.toUtf8();
   std::string error;
-  if (!WriteFileAtomically(path->toStdString(),
-                           std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error)) {
+  if (!WriteFileAtomically(*path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error)) {
     errorPresenter_(QString::fromStdString(error));
   }
 }

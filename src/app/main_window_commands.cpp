@@ -63,6 +63,14 @@ std::optional<std::string> TfMain::ChooseOpenFile(FileDialogId id) {
   return path->toStdString();
 }
 
+std::optional<std::string> TfMain::ChooseUploadFile(FileDialogId id) {
+  // The keep-alive stays off while the user chooses; cancelling resumes it.
+  StopKeepAlive(session_->link);
+  std::optional<std::string> path = ChooseOpenFile(id);
+  if (!path) ResumeKeepAlive(session_->link);
+  return path;
+}
+
 std::optional<std::string> TfMain::ChooseSaveFile(const std::string& proposedPath) {
   QFileDialog* sd1 = FileDialog(FileDialogId::sd1);
   if (proposedPath.empty()) {
@@ -179,24 +187,15 @@ void TfMain::MenuFirmwarePodmenuGotoBootClick() {
 
 void TfMain::MenuFirmwarePodmenuUploadClick() {
   if (RefuseWhileBusy()) return;
-  // The keep-alive stays off while the user chooses; cancelling resumes it.
-  StopKeepAlive(session_->link);
-  const std::optional<std::string> path = ChooseOpenFile(FileDialogId::OpenDialog1);
-  if (!path) {
-    ResumeKeepAlive(session_->link);
-    return;
-  }
+  const std::optional<std::string> path = ChooseUploadFile(FileDialogId::OpenDialog1);
+  if (!path) return;
   RunCommand([this, &path] { ShowFileError(UploadFirmware(*session_, *path).fileError); });
 }
 
 void TfMain::MenuVoicePodmenuUploadClick() {
   if (RefuseWhileBusy()) return;
-  StopKeepAlive(session_->link);
-  const std::optional<std::string> path = ChooseOpenFile(FileDialogId::ODVoice);
-  if (!path) {
-    ResumeKeepAlive(session_->link);
-    return;
-  }
+  const std::optional<std::string> path = ChooseUploadFile(FileDialogId::ODVoice);
+  if (!path) return;
   RunCommand([this, &path] { ShowFileError(UploadVoice(*session_, *path).fileError); });
 }
 

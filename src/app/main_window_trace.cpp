@@ -3,7 +3,6 @@
 // stops it; --trace or TraceFile= in the ini file start one with the window.
 // The trace layer sits under the session's link from the start, switched off.
 #include <QAction>
-#include <QDateTime>
 #include <QTimer>
 #include <filesystem>
 
@@ -59,21 +58,13 @@ void TfMain::MenuSpecFunctionPodmenuTraceClick() {
     traceItem_->setChecked(false);
     return;
   }
-  QFileDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("sdTrace"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(QStringLiteral("TRACE (*.trace)"));
-  dialog.setDefaultSuffix(QStringLiteral("trace"));
-  dialog.setDirectory(QString::fromStdString(session_->DirForFiles));
-  dialog.selectFile(QStringLiteral("t4700_%1.trace")
-                        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"))));
-  const std::optional<QString> path = fileDialogRunner_(dialog);
+  const std::optional<std::string> path = ChooseNewFile("sdTrace", QStringLiteral("TRACE (*.trace)"),
+                                                      QStringLiteral("trace"), QStringLiteral("t4700_%1.trace"));
   if (!path) {
     traceItem_->setChecked(false);
     return;
   }
-  StartTrace(path->toStdString());
+  StartTrace(*path);
 }
 
 }  // namespace t4700::gui
