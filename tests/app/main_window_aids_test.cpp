@@ -24,6 +24,7 @@
 #include "window_fixture.h"
 
 using t4700::gui::TfMain;
+using t4700::gui::test::SimWindows;
 using t4700::gui::test::WindowFixture;
 using t4700::test::FakeHid;
 
@@ -34,6 +35,12 @@ QAction* Find(QMenu* menu, const QString& name) {
     if (action->objectName() == name) return action;
   }
   return nullptr;
+}
+
+t4700::sim::SimOptions SerialABCD() {
+  t4700::sim::SimOptions options;
+  options.serial = 0x0000ABCD;
+  return options;
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -73,11 +80,9 @@ class MainWindowAidsTest : public QObject {
   // three; "Отмена" sends nothing. Then the write, and the restore of the
   // unit's previous table from its backup, reviewed and read back.
   void ReviewThenWriteThenRestoreTheBackup() {
-    t4700::sim::SimOptions options;
-    options.serial = 0x0000ABCD;
-    auto backend = t4700::sim::MakeSimBackend(options);
-    auto world = backend->SharedWorld();
-    WindowFixture f(std::move(backend));
+    SimWindows unit(SerialABCD());
+    const auto& world = unit.world;
+    WindowFixture& f = *unit.window;
     TfMain& w = f.fMain();
     w.MenuItem(QStringLiteral("MenuConnectPodmenuUSB"))->trigger();
     const std::vector<std::uint8_t> before = world->Memory().tprog;
@@ -138,9 +143,9 @@ class MainWindowAidsTest : public QObject {
   // Nothing read in this run: the dialog says so and offers the read; the
   // read leads to the list of changes. Its "Отмена" sends no write.
   void WithoutAReadTheDialogOffersToReadFirst() {
-    auto backend = t4700::sim::MakeSimBackend(t4700::sim::SimOptions{});
-    auto world = backend->SharedWorld();
-    WindowFixture f(std::move(backend));
+    SimWindows unit;
+    const auto& world = unit.world;
+    WindowFixture& f = *unit.window;
     TfMain& w = f.fMain();
     w.MenuItem(QStringLiteral("MenuConnectPodmenuUSB"))->trigger();
     w.session().TProg2Buf.assign(64, 0);  // as a loaded table leaves it
@@ -229,11 +234,9 @@ class MainWindowAidsTest : public QObject {
   // Read, "Сохранить" in the editor, write: the unit's table is kept first
   // and, with the switch on, the write is read back.
   void EditorSaveKeepsABackupAndReadsTheWriteBack() {
-    t4700::sim::SimOptions options;
-    options.serial = 0x0000ABCD;
-    auto backend = t4700::sim::MakeSimBackend(options);
-    auto world = backend->SharedWorld();
-    WindowFixture f(std::move(backend));
+    SimWindows unit(SerialABCD());
+    const auto& world = unit.world;
+    WindowFixture& f = *unit.window;
     TfMain& w = f.fMain();
     w.MenuItem(QStringLiteral("MenuConnectPodmenuUSB"))->trigger();
     w.MenuItem(QStringLiteral("MenuNastrPodmenuVerifyAfterWrite"))->trigger();

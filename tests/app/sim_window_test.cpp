@@ -11,12 +11,8 @@ using t4700::gui::test::WindowFixture;
 
 namespace {
 
-struct SimFixture {
-  explicit SimFixture(const t4700::sim::SimOptions& options = {}, const QByteArray& ini = {}) {
-    auto backend = t4700::sim::MakeSimBackend(options);
-    world = backend->SharedWorld();
-    window = std::make_unique<WindowFixture>(std::move(backend), ini);
-  }
+struct SimFixture : t4700::gui::test::SimWindows {
+  using SimWindows::SimWindows;
   TfMain& w() { return window->fMain(); }
   QStringList Lines() { return window->LogLines(); }
   int CountStartingWith(const QString& prefix) {
@@ -25,9 +21,6 @@ struct SimFixture {
     return count;
   }
   bool Enabled(const char* item) { return w().MenuItem(QString::fromLatin1(item))->isEnabled(); }
-
-  std::shared_ptr<t4700::sim::SimWorld> world;
-  std::unique_ptr<WindowFixture> window;
 };
 
 }  // namespace

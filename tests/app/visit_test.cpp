@@ -21,15 +21,15 @@ namespace {
 
 const QString kBusyLine = QStringLiteral("Команда отклонена: дождитесь окончания текущей операции.");
 
-class Visit {
+t4700::sim::SimOptions ManualClock() {
+  t4700::sim::SimOptions options;
+  options.manualClock = true;
+  return options;
+}
+
+class Visit : public t4700::gui::test::SimWindows {
  public:
-  Visit() {
-    t4700::sim::SimOptions options;
-    options.manualClock = true;
-    auto backend = t4700::sim::MakeSimBackend(options);
-    world = backend->SharedWorld();
-    window = std::make_unique<WindowFixture>(std::move(backend));
-  }
+  Visit() : SimWindows(ManualClock()) {}
 
   TfMain& w() { return window->fMain(); }
   QStringList Lines() { return window->LogLines(); }
@@ -51,9 +51,6 @@ class Visit {
     for (const auto& command : world->Commands()) count += command.block[0] == 0xFF ? 1 : 0;
     return count;
   }
-
-  std::shared_ptr<t4700::sim::SimWorld> world;
-  std::unique_ptr<WindowFixture> window;
 };
 
 QByteArray ToQBytes(const t4700::sim::Bytes& bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 // The four windows of a run over a given HID backend, with the ini file in a
-// fresh temporary folder, as the QtTests of the main window need them.
+// fresh temporary folder, as the QtTests of the main window need them; and
+// the same over the simulator.
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "app/app_windows.h"
+#include "sim/sim_backend.h"
 
 namespace t4700::gui::test {
 
@@ -41,6 +43,19 @@ class WindowFixture {
   QString iniPath_;
   std::unique_ptr<AppWindows> windows_;
   QStringList errors_;
+};
+
+// The windows over the simulated unit and modem, with the simulator's world
+// at hand.
+struct SimWindows {
+  explicit SimWindows(const sim::SimOptions& options = {}, const QByteArray& iniContent = {}) {
+    auto backend = sim::MakeSimBackend(options);
+    world = backend->SharedWorld();
+    window = std::make_unique<WindowFixture>(std::move(backend), iniContent);
+  }
+
+  std::shared_ptr<sim::SimWorld> world;
+  std::unique_ptr<WindowFixture> window;
 };
 
 }  // namespace t4700::gui::test
