@@ -17,6 +17,7 @@
 
 #include "ops/file_io.h"
 #include "support/scripted_unit.h"
+#include "support/temp_folder.h"
 
 namespace t4700 {
 namespace {
@@ -28,15 +29,8 @@ using file_io_detail::TemporaryKind;
 const Bytes kOld = {'o', 'l', 'd'};
 const Bytes kNew = {'n', 'e', 'w', '!', 0x00, 0xFF};
 
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 // Every name in folder that looks like a save's temporary.
 std::vector<std::string> Temporaries(const fs::path& folder) {

@@ -35,6 +35,7 @@
 #include "sim/sim_images.h"
 #include "support/firmware_fixtures.h"
 #include "support/scripted_unit.h"
+#include "support/temp_folder.h"
 #include "support/test_host.h"
 
 namespace t4700 {
@@ -155,15 +156,8 @@ bool IsSuccessLine(const std::string& line) {
 
 using FileMap = std::map<std::string, Bytes>;  // name -> content
 
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 FileMap FilesIn(const fs::path& folder) {
   FileMap files;

@@ -35,4 +35,10 @@ class IniFolderTest : public TempFolderTest {
   std::string ini_;
 };
 
+// A file's bytes and a file written by plain streams, for the tests of the
+// saving code, whose own fixtures must not go through it. A file that cannot
+// be read gives no bytes.
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
 }  // namespace t4700::test
