@@ -7,6 +7,7 @@
 
 #include "app/form_tprog.h"
 #include "app/form_tprog2.h"
+#include "editor_fixture.h"
 #include "settings/value_model.h"
 #include "support/fake_backend.h"
 #include "window_fixture.h"
@@ -16,21 +17,11 @@ using t4700::StructProgrammTable2Type;
 using t4700::StructProgrammTableType;
 using t4700::gui::TFormTProg;
 using t4700::gui::TFormTProg2;
+using t4700::gui::test::Element;
 
 namespace {
 
-struct Editor2 {
-  StructProgrammTable2Type record;
-  ElementTable elements;
-  TFormTProg2 form{nullptr, record, elements};
-};
-
-template <typename T>
-T* Element(TFormTProg2& form, std::uint16_t number) {
-  auto* widget = qobject_cast<T*>(form.ControlElem(number));
-  if (widget == nullptr) qFatal("element %d has no widget of the expected type", number);
-  return widget;
-}
+using Editor2 = t4700::gui::test::OwnEditor<TFormTProg2, StructProgrammTable2Type>;
 
 void TypeInto(QLineEdit* edit, const QString& text) {
   edit->clear();

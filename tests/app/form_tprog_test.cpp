@@ -14,6 +14,7 @@
 #include <random>
 
 #include "app/form_tprog.h"
+#include "editor_fixture.h"
 #include "settings/value_model.h"
 
 using t4700::BuildMode;
@@ -24,15 +25,11 @@ using t4700::StructProgrammTableType;
 using t4700::TProgEditorModel;
 using t4700::WidgetValue;
 using t4700::gui::TFormTProg;
+using t4700::gui::test::Element;
 
 namespace {
 
-// The editor over a record of the test's own.
-struct Editor {
-  StructProgrammTableType record;
-  ElementTable elements;
-  TFormTProg form{nullptr, record, elements};
-};
+using Editor = t4700::gui::test::OwnEditor<TFormTProg, StructProgrammTableType>;
 
 // Records where the placements of a create walk would go.
 class PlacementRecorder : public t4700::ControlElemSink {
@@ -80,13 +77,6 @@ void ChooseBlock(TFormTProg& form, int block) {
 
 void Tick(QListWidget* list, int item, bool ticked = true) {
   list->item(item)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-}
-
-template <typename T>
-T* Element(TFormTProg& form, std::uint16_t number) {
-  auto* widget = qobject_cast<T*>(form.ControlElem(number));
-  if (widget == nullptr) qFatal("element %d has no widget of the expected type", number);
-  return widget;
 }
 
 // Types into a masked or plain edit as the user would, from its first
