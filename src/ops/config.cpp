@@ -28,15 +28,6 @@ std::optional<IniFile> ReadIni(const std::string& iniPath, std::string* error) {
   return IniFile::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-// $xdgVariable, else $HOME/homeFallback; empty when neither is set.
-std::filesystem::path UserBaseFolder(const char* xdgVariable, const char* homeFallback) {
-  const char* xdg = std::getenv(xdgVariable);
-  if (xdg != nullptr && *xdg != '\0') return xdg;
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return std::filesystem::path(home) / homeFallback;
-  return {};
-}
-
 }  // namespace
 
 std::string IniPathForProgram(const std::string& programPath) {
@@ -62,12 +53,12 @@ std::string DataLogFolder(const std::string& programFolder) {
   namespace fs = std::filesystem;
   const fs::path folder = programFolder.empty() ? fs::path(".") : platform::PathFromUtf8(programFolder);
   if (platform::CanCreateFilesIn(folder)) return programFolder;
-  const fs::path base = UserBaseFolder("XDG_DATA_HOME", ".local/share");
-  if (base.empty()) return programFolder;  // the save then names the folder it could not write
-  const fs::path userFolder = base / "t4700" / "datalog";
+  const std::optional<fs::path> base = platform::UserDataFolder();
+  if (!base) return programFolder;  // the save then names the folder it could not write
+  const fs::path userFolder = *base / "t4700" / "datalog";
   std::error_code ec;
   fs::create_directories(userFolder, ec);  // a failure shows as the first file's error
-  return userFolder.string();
+  return platform::PathToUtf8(userFolder);
 }
 
 std::string ProgramFolderOf(const std::string& programPath) {

@@ -26,9 +26,9 @@ std::string IniPathForProgram(const std::string& programPath);
 // the same file name in $XDG_CONFIG_HOME/t4700 or ~/.config/t4700, created on demand.
 std::string WritableIniPath(const std::string& iniPath);
 // Where DataLog files go: programFolder when it may be written; otherwise
-// (a program installed in a read-only folder) $XDG_DATA_HOME/t4700/datalog or
-// ~/.local/share/t4700/datalog, created on demand. The window and the command
-// line both ask here.
+// (a program installed in a read-only folder) t4700/datalog in the user's data
+// folder ($XDG_DATA_HOME or ~/.local/share; %LOCALAPPDATA% on Windows), created
+// on demand. The window and the command line both ask here.
 std::string DataLogFolder(const std::string& programFolder);
 // The folder holding the program file, without a trailing separator.
 std::string ProgramFolderOf(const std::string& programPath);

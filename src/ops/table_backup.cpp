@@ -119,13 +119,8 @@ void ConfigureBackups(TableWriteSafety& safety, const std::string& iniPath, cons
 }
 
 std::string UserBackupFolder() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/') {
-    return (fs::path(data) / "t4700" / "backups").string();
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    return (fs::path(home) / ".local" / "share" / "t4700" / "backups").string();
-  }
-  return {};
+  const std::optional<fs::path> base = platform::UserDataFolder();
+  return base ? platform::PathToUtf8(*base / "t4700" / "backups") : std::string();
 }
 
 std::string BackupFileName(std::optional<std::uint32_t> serial, TableKind table,

@@ -21,8 +21,9 @@ std::string BackupFolderFor(const std::string& iniPath, const std::string& confi
 // beside the ini file refuse the file.
 void ConfigureBackups(TableWriteSafety& safety, const std::string& iniPath, const std::string& configured);
 
-// The user's own place for backups ($XDG_DATA_HOME/t4700/backups, else
-// ~/.local/share/t4700/backups); empty when neither variable is set.
+// The user's own place for backups: t4700/backups in platform::UserDataFolder()
+// ($XDG_DATA_HOME or ~/.local/share; %LOCALAPPDATA% on Windows); empty when
+// there is none.
 std::string UserBackupFolder();
 
 // "SN0000ABCD_20261212_153005_TProg.nld", "SN0000ABCD_20261212_153005_TProg2.bin"

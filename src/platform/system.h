@@ -25,6 +25,10 @@ bool CanCreateFilesIn(const std::filesystem::path& folder);
 // Where a user's own configuration lives ($XDG_CONFIG_HOME or ~/.config; %APPDATA%).
 std::optional<std::filesystem::path> UserConfigFolder();
 
+// Where a user's own data lives ($XDG_DATA_HOME when absolute, else
+// ~/.local/share; %LOCALAPPDATA%).
+std::optional<std::filesystem::path> UserDataFolder();
+
 bool StderrIsTerminal();
 
 // The console shows UTF-8 text as such (Windows: code page 65001 for output).

@@ -70,6 +70,15 @@ std::optional<std::filesystem::path> UserConfigFolder() {
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> UserDataFolder() {
+  // A relative XDG_DATA_HOME is not meant to be used.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') return xdg;
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return std::filesystem::path(home) / ".local" / "share";
+  }
+  return std::nullopt;
+}
+
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 void UseUtf8Console() {}

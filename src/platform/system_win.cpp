@@ -100,6 +100,13 @@ std::optional<std::filesystem::path> UserConfigFolder() {
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> UserDataFolder() {
+  if (const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA"); local != nullptr && *local != L'\0') {
+    return std::filesystem::path(local);
+  }
+  return std::nullopt;
+}
+
 bool StderrIsTerminal() {
   DWORD mode = 0;
   return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != FALSE;

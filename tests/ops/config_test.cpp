@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "ops/ini_file.h"
+#include "ops/table_backup.h"
+#include "platform/utf8_path.h"
 
 namespace t4700 {
 namespace {
@@ -197,36 +200,65 @@ TEST_F(ConfigTest, WriteIntoMissingFolderIsReported) {
   EXPECT_NE(result.fileError->message.find(badIni), std::string::npos);
 }
 
+// Sets an environment variable (nullptr: removes it) until the end of the scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    Set(value);
+  }
+  ~ScopedVariable() { Set(saved_ ? saved_->c_str() : nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  void Set(const char* value) {
+#ifdef _WIN32
+    // Wide, so that the program's _wgetenv sees it; an empty value removes it.
+    _wputenv_s(platform::PathFromUtf8(name_).c_str(), value ? platform::PathFromUtf8(value).c_str() : L"");
+#else
+    if (value != nullptr) setenv(name_, value, 1); else unsetenv(name_);
+#endif
+  }
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 // An installed program's folder cannot be written: DataLog files go to the
-// user's data folder instead ($XDG_DATA_HOME, else ~/.local/share).
-TEST_F(ConfigTest, DataLogFolderFallsBackToTheUserDataFolder) {
-  EXPECT_EQ(DataLogFolder(folder_.string()), folder_.string());
+// user's data folder instead ($XDG_DATA_HOME, else ~/.local/share; Windows:
+// %LOCALAPPDATA%), and so do table backups that have nowhere else to go.
+TEST_F(ConfigTest, DataLogAndBackupsFallBackToTheUserDataFolder) {
+  EXPECT_EQ(DataLogFolder(platform::PathToUtf8(folder_)), platform::PathToUtf8(folder_));
 
   struct Case {
     const char* name;
-    const char* xdgDataHome;  // nullptr: unset
-    fs::path expected;
+    const char* dataHome;  // nullptr: unset
+    fs::path expected;     // the user's data folder
   };
   const fs::path home = folder_ / "home";
-  const std::string data = (folder_ / "data").string();
+  const fs::path data = folder_ / platform::PathFromUtf8("Данные");
+  const std::string dataText = platform::PathToUtf8(data);
+#ifdef _WIN32
+  const char* dataHomeVariable = "LOCALAPPDATA";
+  const Case cases[] = {{"LOCALAPPDATA", dataText.c_str(), data}};
+#else
+  const char* dataHomeVariable = "XDG_DATA_HOME";
   const Case cases[] = {
-      {"XDG_DATA_HOME", data.c_str(), folder_ / "data" / "t4700" / "datalog"},
-      {"HOME only", nullptr, home / ".local" / "share" / "t4700" / "datalog"},
-      {"empty XDG_DATA_HOME", "", home / ".local" / "share" / "t4700" / "datalog"},
+      {"XDG_DATA_HOME", dataText.c_str(), data},
+      {"HOME only", nullptr, home / ".local" / "share"},
+      {"empty XDG_DATA_HOME", "", home / ".local" / "share"},
+      {"relative XDG_DATA_HOME", "data", home / ".local" / "share"},
   };
-  const char* oldXdg = std::getenv("XDG_DATA_HOME");
-  const char* oldHome = std::getenv("HOME");
-  const std::string savedXdg = oldXdg != nullptr ? oldXdg : "", savedHome = oldHome != nullptr ? oldHome : "";
-  setenv("HOME", home.c_str(), 1);
+#endif
+  const ScopedVariable homeVariable("HOME", platform::PathToUtf8(home).c_str());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.xdgDataHome != nullptr) setenv("XDG_DATA_HOME", c.xdgDataHome, 1); else unsetenv("XDG_DATA_HOME");
-    const std::string chosen = DataLogFolder((folder_ / "read-only-bin").string());  // absent: not writable
-    EXPECT_EQ(chosen, c.expected.string());
-    EXPECT_TRUE(fs::is_directory(c.expected));
+    const ScopedVariable dataHome(dataHomeVariable, c.dataHome);
+    const std::string chosen = DataLogFolder(platform::PathToUtf8(folder_ / "read-only-bin"));  // absent: not writable
+    EXPECT_EQ(chosen, platform::PathToUtf8(c.expected / "t4700" / "datalog"));
+    EXPECT_TRUE(fs::is_directory(c.expected / "t4700" / "datalog"));
+    EXPECT_EQ(UserBackupFolder(), platform::PathToUtf8(c.expected / "t4700" / "backups"));
   }
-  if (oldXdg != nullptr) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1); else unsetenv("XDG_DATA_HOME");
-  if (oldHome != nullptr) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
 }
 
 TEST(IniFile, EncodingFollowsTheBytes) {
