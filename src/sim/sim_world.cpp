@@ -56,6 +56,7 @@ struct SimWorld::Handle {
   Port* port = nullptr;
   std::uint64_t generation = 0;
   bool cancelled = false;
+  bool reportInHand = false;  // read, and no Read since
   std::deque<InputReport> input;
 };
 
@@ -276,6 +277,7 @@ bool SimWorld::DeviceGetInputReport(Handle& h, std::uint8_t* data, std::size_t l
 
 ReadStatus SimWorld::DeviceRead(Handle& h, std::uint8_t* data, std::size_t capacity, std::size_t* received) {
   std::unique_lock lock(mutex_);
+  h.reportInHand = false;
   for (;;) {
     Pump();
     if (h.cancelled) return ReadStatus::Cancelled;
@@ -287,6 +289,7 @@ ReadStatus SimWorld::DeviceRead(Handle& h, std::uint8_t* data, std::size_t capac
       if (data != nullptr) std::memcpy(data, report.data(), n);
       if (received != nullptr) *received = n;
       h.input.pop_front();
+      h.reportInHand = true;
       if (h.port->unit == nullptr) ++counters_.modemInputReports;
       CountReport(*h.port);
       return ReadStatus::Report;
@@ -515,6 +518,13 @@ std::size_t SimWorld::InputQueued() const {
   std::lock_guard lock(mutex_);
   std::size_t n = 0;
   for (const Handle* h : handles_) n += h->input.size();
+  return n;
+}
+
+std::size_t SimWorld::InputInFlight() const {
+  std::lock_guard lock(mutex_);
+  std::size_t n = 0;
+  for (const Handle* h : handles_) n += h->input.size() + (h->reportInHand ? 1 : 0);
   return n;
 }
 

@@ -68,6 +68,9 @@ class SimWorld : public std::enable_shared_from_this<SimWorld> {
   ModemSnapshot Modem() const;
   std::size_t AirPending() const;  // unit payloads on the air not yet received
   std::size_t InputQueued() const;  // input reports waiting for a Read, all open devices
+  // Queued ones and those read but not yet followed by the next Read: the
+  // reports a reader thread has not finished with.
+  std::size_t InputInFlight() const;
   FaultKnobs Faults() const;
   void SetFaults(const FaultKnobs& faults);
   // Devices that a fault unplugged come back (the modem powers up fresh).

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "link/connection.h"
 #include "ops/operations.h"
@@ -32,17 +31,16 @@ sim::SimOptions Knobs(const std::string& knobs) {
 
 // The simulator runs on a manual clock that moves with the operations' own
 // pauses, so the unit's timing follows the protocol's waits. Each pause also
-// lets the link's reader thread take what the modem queued, as the real pause
-// would: a poll sent before the reader handed over the last payload would
-// fetch the next one while the first is still unread, and lose it.
+// lets the link's reader thread take and hand over what the modem queued, as
+// the real pause would: a poll sent before the reader handed over the last
+// payload would fetch the next one while the first is still unread, and lose it.
 class SimClockHost : public test::TestHost {
  public:
   void Pause(std::chrono::milliseconds duration) override {
     TestHost::Pause(duration);
     if (!world) return;
     world->AdvanceTime(duration);
-    test::WaitUntil([this] { return world->InputQueued() == 0; }, std::chrono::milliseconds(200));
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    test::WaitUntil([this] { return world->InputInFlight() == 0; }, std::chrono::milliseconds(200));
   }
   std::shared_ptr<sim::SimWorld> world;
 };
