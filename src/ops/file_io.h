@@ -67,6 +67,8 @@ bool WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_
 
 // Removes the named temporaries of saves in progress. Async-signal-safe: the
 // front ends call it from their SIGINT and SIGTERM handlers before they end.
+// On Windows, whose handlers run beside the saves, no save makes a temporary
+// after it: call it only on the way out.
 void RemoveTemporariesInFlight() noexcept;
 
 namespace file_io_detail {

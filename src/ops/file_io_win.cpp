@@ -75,6 +75,10 @@ struct InFlightSlot {
   wchar_t path[32768];  // the longest path Windows takes
 };
 InFlightSlot inFlightSlots[4];
+// The console handler that calls RemoveTemporariesInFlight runs on a thread
+// beside the save's: a temporary is named and made under this lock, which the
+// removal takes for good, so that none is made after it.
+SRWLOCK temporariesLock = SRWLOCK_INIT;
 
 class InFlightName {
  public:
@@ -211,6 +215,7 @@ bool WriteNewFile(const fs::path& path, std::span<const std::uint8_t> bytes, boo
 }
 
 void RemoveTemporariesInFlight() noexcept {
+  ::AcquireSRWLockExclusive(&temporariesLock);  // never given back: the process ends next
   for (InFlightSlot& slot : inFlightSlots) {
     if (slot.named.load(std::memory_order_acquire)) ::DeleteFileW(slot.path);
   }
@@ -247,15 +252,15 @@ bool WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
   DWORD code = 0;
   for (int attempt = 0; attempt < 16 && handle == INVALID_HANDLE_VALUE; ++attempt) {
     temporary = TemporaryPath(folder, fileName, random);
+    ::AcquireSRWLockExclusive(&temporariesLock);
     inFlight.reset();
     inFlight.emplace(temporary);
     // Shared for deletion only: RemoveTemporariesInFlight may delete it while it is open.
     handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      code = ::GetLastError();
-      if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
-    }
+    code = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+    ::ReleaseSRWLockExclusive(&temporariesLock);
+    if (handle == INVALID_HANDLE_VALUE && code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
   }
   if (handle == INVALID_HANDLE_VALUE) {
     error = Describe("cannot write", path, FolderRefusal(folder, code));
