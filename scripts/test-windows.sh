@@ -2,7 +2,8 @@
 # The Windows stage: installs mingw-w64 and wine if missing, builds the
 # `windows` preset (core, simulator, t4700.exe and the core and command-line
 # test programs), runs the test programs under wine in a fresh prefix inside
-# the build folder, walks t4700.exe through the simulator, and makes the zip.
+# the build folder, then the Ctrl-C tests in a terminal, walks t4700.exe
+# through the simulator, and makes the zip.
 # T4700_JOBS: parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +29,17 @@ wineserver --wait || true
 
 step "test programs under wine"
 ctest --preset windows -j "$jobs"
+
+step "Ctrl-C under wine"
+# wine gives a program the console that Ctrl-C travels through only in a
+# terminal; ctest has none, so there these tests say they were skipped.
+# script(1) lends one, and the output goes to a file.
+log="$build_dir/interruption.log"
+filter="--gtest_filter=InterruptionTest.*"
+script -qec "wine $build_dir/tests/cli_tests.exe '$filter' >'$log' 2>&1" /dev/null </dev/null ||
+  { cat "$log"; echo "test-windows.sh: the Ctrl-C tests failed" >&2; exit 1; }
+grep -q "SKIPPED" "$log" && { cat "$log"; echo "test-windows.sh: the Ctrl-C tests found no console" >&2; exit 1; }
+tail -1 "$log"
 
 step "t4700.exe on the simulated unit"
 work="$PWD/$build_dir/walkthrough"
@@ -59,7 +71,7 @@ step "zip"
 (cd "$build_dir" && cpack -G ZIP >/dev/null)
 zip=$(ls "$build_dir"/t4700-*-windows-x64.zip)
 listing=$(cmake -E tar tf "$zip")
-for f in t4700.exe README.md; do
+for f in t4700.exe README.md LICENSE; do
   grep -q "/$f\$" <<<"$listing" || { echo "test-windows.sh: $zip lacks $f" >&2; exit 1; }
 done
 echo "$zip"

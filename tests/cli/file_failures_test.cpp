@@ -1,7 +1,9 @@
 // File troubles on the command line: each says one line naming the file and
 // the reason, and the exit status says it too; nothing waits on a FIFO.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -36,6 +38,9 @@ class FileFailuresTest : public test::IniFolderTest {
 };
 
 TEST_F(FileFailuresTest, AnythingButARegularFileIsRefusedAsInputBeforeItIsOpened) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs in folders";
+#else
   const std::string fifo = (folder_ / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string refusal = "t4700: cannot read " + fifo + ": a FIFO, not a regular file\n";
@@ -55,9 +60,13 @@ TEST_F(FileFailuresTest, AnythingButARegularFileIsRefusedAsInputBeforeItIsOpened
     EXPECT_EQ(result.status, kExitUsage);
     EXPECT_EQ(Count(result.err, refusal), 1) << result.err;
   }
+#endif
 }
 
 TEST_F(FileFailuresTest, SavesThatCannotBeMadeSayWhy) {
+#ifdef _WIN32
+  GTEST_SKIP() << "fails saves on /dev/full and /proc, which Windows does not have";
+#endif
   struct Case {
     std::string output;
     std::string line;
@@ -76,6 +85,9 @@ TEST_F(FileFailuresTest, SavesThatCannotBeMadeSayWhy) {
 }
 
 TEST_F(FileFailuresTest, ALogFileThatFailsIsToldOnceAndEndsTheCommandWithAFileError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "fails the log file's writes on /dev/full, which Windows does not have";
+#endif
   const test::CliResult done = RunCli(Sim({"--log-file", "/dev/full", "info"}));
   EXPECT_EQ(done.status, kExitUsage);
   EXPECT_EQ(Count(done.err, "t4700: cannot write log file /dev/full: No space left on device\n"), 1) << done.err;

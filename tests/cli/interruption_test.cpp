@@ -1,11 +1,8 @@
-// The t4700 program stopped by a signal at a random moment: a save leaves
-// the old or the new file whole and no temporary; a device write says what
-// the unit may now hold; the log file keeps its last line.
-#include <fcntl.h>
+// The t4700 program stopped at a random moment (POSIX: by a signal; Windows:
+// by Ctrl-C or TerminateProcess): a save leaves the old or the new file whole
+// and no temporary; a device write says what the unit may now hold; the log
+// file keeps its last line.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/utf8_path.h"
 #include "sim/sim_images.h"
+#include "support/child_program.h"
 #include "support/firmware_fixtures.h"
 #include "support/temp_folder.h"
 
@@ -25,53 +24,33 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
+using test::Stop;
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The program running with args, its stdout and stderr in files of folder.
-class Program {
+// The t4700 program with args, its output in folder.
+class Program : public test::ChildProgram {
  public:
-  Program(const std::vector<std::string>& args, const fs::path& folder) : folder_(folder) {
-    started_ = Clock::now();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int out = ::open((folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open((folder / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(err, STDERR_FILENO);
-      std::vector<char*> argv{const_cast<char*>(T4700_CLI_PROGRAM)};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      ::execv(T4700_CLI_PROGRAM, argv.data());
-      ::_exit(127);
-    }
-  }
-  void Signal(int signalNumber) { ::kill(pid_, signalNumber); }
-  // The wait status.
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    return status;
-  }
-  Clock::duration Elapsed() const { return Clock::now() - started_; }
-  std::string Err() const { return ReadText(folder_ / "err.txt"); }
-  pid_t pid() const { return pid_; }
-
- private:
-  fs::path folder_;
-  pid_t pid_ = -1;
-  Clock::time_point started_;
+  Program(const std::vector<std::string>& args, const fs::path& folder)
+      : ChildProgram(T4700_CLI_PROGRAM, args, folder) {}
 };
 
 class InterruptionTest : public test::IniFolderTest {
  protected:
+  void SetUp() override {
+    IniFolderTest::SetUp();
+    if (!test::ChildProgram::CanInterrupt()) {
+      GTEST_SKIP() << "no console to send Ctrl-C through (wine makes one for a terminal; scripts/test-windows.sh "
+                      "runs these tests under one)";
+    }
+  }
   std::vector<std::string> Temporaries() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_)) {
-      const std::string name = entry.path().filename().string();
+      const std::string name = platform::PathToUtf8(entry.path().filename());
       if (name.find(".tmp-") != std::string::npos) names.push_back(name);
     }
     return names;
@@ -80,47 +59,50 @@ class InterruptionTest : public test::IniFolderTest {
 
 TEST_F(InterruptionTest, SignalsDuringAPacedReadAndSaveLeaveAWholeFileAndNoTemporary) {
   const fs::path table = folder_ / "current.nld";
-  const std::vector<std::string> args = {"--simulate=pace-ms=3", "--ini", ini_, "read-table", "-o", table.string()};
+  const std::vector<std::string> args = {"--simulate=pace-ms=3", "--ini", ini_, "read-table", "-o",
+                                         platform::PathToUtf8(table)};
   const std::string oldContent(716, '\x5A');
   std::ofstream(table, std::ios::binary) << oldContent;
 
   // A whole run first: the new content and how long a run takes.
   Program whole(args, folder_);
-  ASSERT_EQ(whole.Wait(), 0) << whole.Err();
+  whole.Wait();
+  ASSERT_TRUE(whole.Succeeded()) << whole.Ending() << whole.Err();
   const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(whole.Elapsed()).count();
   const std::string newContent = ReadText(table);
   ASSERT_EQ(newContent.size(), 716u);
   ASSERT_NE(newContent, oldContent);
 
   std::mt19937 random(20261213);
-  const int signals[] = {SIGINT, SIGTERM, SIGKILL};
+  const std::vector<Stop> stops = test::ChildProgram::Stops();
   const auto deadline = Clock::now() + std::chrono::seconds(20);
   for (int round = 0; round < 36 && Clock::now() < deadline; ++round) {
-    const int signalNumber = signals[round % 3];
-    SCOPED_TRACE("round " + std::to_string(round) + ", signal " + std::to_string(signalNumber));
+    const Stop stop = stops[round % stops.size()];
+    SCOPED_TRACE("round " + std::to_string(round) + ", stop " + std::to_string(static_cast<int>(stop)));
     std::ofstream(table, std::ios::binary | std::ios::trunc) << oldContent;
     Program program(args, folder_);
     // Most signals fall in the last third of the run, where the save is.
     const auto delay = runTime / 3 + static_cast<long long>(random() % static_cast<unsigned>(runTime));
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    program.Signal(signalNumber);
-    const int status = program.Wait();
-    EXPECT_TRUE(WIFEXITED(status) ? WEXITSTATUS(status) == 0 : WTERMSIG(status) == signalNumber) << status;
+    program.Send(stop);
+    program.Wait();
+    EXPECT_TRUE(program.Succeeded() || program.EndedBy(stop)) << program.Ending();
 
     const std::string now = ReadText(table);
     EXPECT_TRUE(now == oldContent || now == newContent) << now.size() << " bytes";
-    if (signalNumber != SIGKILL) {
+    if (stop != Stop::Kill) {
       EXPECT_EQ(Temporaries(), std::vector<std::string>{});
     } else {
       // Only the two system calls between naming the file and renaming it
       // can leave a temporary; the next save of the file removes it.
       for (const std::string& name : Temporaries()) {
-        EXPECT_EQ(name.rfind(".current.nld.tmp-" + std::to_string(program.pid()) + "-", 0), 0u) << name;
+        EXPECT_EQ(name.rfind(".current.nld.tmp-" + std::to_string(program.Id()) + "-", 0), 0u) << name;
       }
     }
   }
   Program after(args, folder_);
-  ASSERT_EQ(after.Wait(), 0) << after.Err();
+  after.Wait();
+  ASSERT_TRUE(after.Succeeded()) << after.Ending() << after.Err();
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
@@ -152,10 +134,16 @@ TEST_F(InterruptionTest, AnInterruptedWriteSaysWhatTheUnitNowHolds) {
     args.insert(args.begin() + 1, {"--ini", ini_});
     SCOPED_TRACE(c.line);
     Program program(args, folder_);
+#ifdef _WIN32
+    // A program takes long to start under wine: the time counts from its first line.
+    while (program.Out().empty() && program.Elapsed() < std::chrono::seconds(10)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+#endif
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    program.Signal(SIGINT);
-    const int status = program.Wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    program.Send(Stop::Interrupt);
+    program.Wait();
+    EXPECT_TRUE(program.EndedBy(Stop::Interrupt)) << program.Ending();
     EXPECT_NE(program.Err().find(c.line), std::string::npos) << program.Err();
   }
   // The log file's last line is there, and ended.

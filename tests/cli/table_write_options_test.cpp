@@ -106,7 +106,9 @@ TEST_P(NoBackupTest, NothingIsWrittenWithoutTheBackupUnlessAskedTo) {
   }
   CliResult r = Run(args, c.knobs);
   EXPECT_EQ(r.status, kExitFailed) << r.out << r.err;
-  EXPECT_THAT(r.err, ::testing::MatchesRegex("t4700: write-table: nothing written, as [^\n]*\n"));
+  // One line (GoogleTest's regular expressions on Windows have no brackets).
+  EXPECT_THAT(r.err, ::testing::StartsWith("t4700: write-table: nothing written, as "));
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   EXPECT_THAT(r.err, HasSubstr(c.reason));
   EXPECT_THAT(r.out, Not(HasSubstr("Проверка готовности")));
   iniText.clear();
@@ -120,13 +122,23 @@ TEST_P(NoBackupTest, NothingIsWrittenWithoutTheBackupUnlessAskedTo) {
   EXPECT_NE(UnitTable("read-table", "after.nld"), before);
 }
 
+// A backup folder named by the ini file that cannot be made (Windows has no
+// /proc: a folder in the test's plain file, taken from the ini file's folder).
+#ifdef _WIN32
+constexpr char kUnwritableBackupIni[] = "[PARAM]\r\nBackupDir=plain\\x\r\n";
+constexpr char kUnwritableBackupDir[] = "plain\\x";
+#else
+constexpr char kUnwritableBackupIni[] = "[PARAM]\r\nBackupDir=/proc/x\r\n";
+constexpr char kUnwritableBackupDir[] = "/proc/x";
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoBackupTest,
     ::testing::Values(NoBackupCase{"BadCrc", "bad-crc", "", "", "could not be read"},
                       NoBackupCase{"CutStream", "silent-after=3", "", "", "could not be read"},
                       NoBackupCase{"WrongReply", "wrong-reply", "", "", "could not be read"},
                       NoBackupCase{"BackupDirIsAFile", "", "@file", "", "Not a directory"},
-                      NoBackupCase{"IniBackupDirUnwritable", "", "", "[PARAM]\r\nBackupDir=/proc/x\r\n", "/proc/x"}),
+                      NoBackupCase{"IniBackupDirUnwritable", "", "", kUnwritableBackupIni, kUnwritableBackupDir}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(TableWriteOptionsTest, BackupsListsTheFolderNewestFirst) {
@@ -151,7 +163,7 @@ TEST_F(TableWriteOptionsTest, BackupsListsTheFolderNewestFirst) {
   // The second write's backup is newer than the first's ("_2" within one second).
   EXPECT_THAT(lines[2], ::testing::StartsWith("00A1B2C3  TProg   20"));
   EXPECT_THAT(lines[3], ::testing::StartsWith("00A1B2C3  TProg   20"));
-  EXPECT_EQ(Read(lines[3].substr(lines[3].find("  /") + 2)), before);
+  EXPECT_EQ(Read(lines[3].substr(lines[3].find((folder_ / "backups").string()))), before);
 
   r = Run({"backups", "--serial", "a1b2c3"});
   EXPECT_THAT(r.out, Not(HasSubstr("0000ABCD")));
