@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "link/replay_backend.h"
 #include "link/trace_backend.h"
+#include "platform/utf8_path.h"
 #include "sim/sim_backend.h"
 
 namespace t4700::gui {
@@ -25,11 +26,11 @@ std::unique_ptr<HidBackend> TfMain::WithTraceLayer(std::unique_ptr<HidBackend> b
 
 void TfMain::StartConfiguredTrace(const std::string& traceFile) {
   if (traceFile.empty()) return;
-  std::filesystem::path path(traceFile);
+  std::filesystem::path path = platform::PathFromUtf8(traceFile);
   // A relative TraceFile= lies beside the ini file, as the backups do.
-  if (path.is_relative()) path = std::filesystem::path(paths_.iniFile).parent_path() / path;
+  if (path.is_relative()) path = platform::PathFromUtf8(paths_.iniFile).parent_path() / path;
   // Once the window runs, so that a trace asked for on the command line wins.
-  QTimer::singleShot(0, this, [this, file = path.string()] {
+  QTimer::singleShot(0, this, [this, file = platform::PathToUtf8(path)] {
     if (!traceChosen_) StartTrace(file);
   });
 }
