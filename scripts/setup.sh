@@ -8,13 +8,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # clang and its runtime libraries build the fuzz targets with libFuzzer.
+# ccache: the build compiles through it when it is there.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libhidapi-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libcli11-dev xvfb xauth fonts-dejavu-core clang libclang-rt-dev)
+          libbenchmark-dev libcli11-dev xvfb xauth fonts-dejavu-core clang libclang-rt-dev ccache)
 apt_options=()
 windows_only=false
 if [ "${1:-}" = "--windows" ]; then
   # GoogleTest's sources and CLI11's headers come from the normal packages.
-  packages=(cmake ninja-build libgtest-dev libcli11-dev g++-mingw-w64-x86-64-posix wine wine64)
+  packages=(cmake ninja-build libgtest-dev libcli11-dev g++-mingw-w64-x86-64-posix wine wine64 ccache)
   apt_options=(--no-install-recommends)
   windows_only=true
 fi
