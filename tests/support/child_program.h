@@ -42,7 +42,9 @@ class ChildProgram {
   std::filesystem::path folder_;
   std::chrono::steady_clock::time_point started_;
   long id_ = -1;
-  void* process_ = nullptr;  // Windows: the process handle
+#ifdef _WIN32
+  void* process_ = nullptr;  // the process handle
+#endif
   bool waited_ = false;
   unsigned long status_ = 0;  // the wait status, or the exit code on Windows
 };
