@@ -15,17 +15,20 @@ step "packages"
 scripts/setup.sh --windows
 
 step "build"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake --preset windows "${launcher[@]}" >/dev/null
+cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 
 step "a fresh wine prefix"
 export WINEDEBUG=-all WINEPREFIX="$PWD/$build_dir/wine-prefix"
 rm -rf "$WINEPREFIX"
-# Made once before the tests, which would otherwise race to make it.
+mkdir -p "$WINEPREFIX"
+# One server and its helper processes for the whole stage, started before the
+# tests: a test program that started them would hold ctest's output, and a
+# parallel slot, open until they end. The prefix is made once, for the same
+# reason and because the tests would race to make it.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot --init >/dev/null 2>&1 || true
-wineserver --wait || true
 
 step "test programs under wine"
 ctest --preset windows -j "$jobs"

@@ -6,11 +6,12 @@
 #   3. clang with ThreadSanitizer (preset tsan): the tests that run the link's
 #      reader thread (the link and simulator tests, the fault matrix among them);
 #   4. a short run of each fuzz target (libFuzzer, from the asan build);
-#   5. with T4700_WINDOWS_STAGE=1 only, for now: the Windows build (preset windows,
-#      mingw-w64), its test programs and a walk through t4700.exe under wine, and
-#      the zip (scripts/test-windows.sh). The command line's signal and log-file
-#      handling are still POSIX-only, so the Windows build does not link yet.
-# T4700_JOBS: parallel jobs (default: all cores); T4700_FUZZ_SECONDS: fuzzing time per target (default 8).
+#   5. the Windows build (preset windows, mingw-w64), its test programs under
+#      wine (the Ctrl-C tests in a terminal), a walk through t4700.exe on the
+#      simulator and the zip (scripts/test-windows.sh, which installs mingw-w64
+#      and wine when missing).
+# T4700_JOBS: parallel jobs (default: all cores); T4700_FUZZ_SECONDS: fuzzing time per target (default 8);
+# T4700_WINDOWS_STAGE=0: leave out stage 5.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${T4700_JOBS:-$(nproc)}
@@ -31,7 +32,7 @@ done
 stage "a short run of each fuzz target"
 T4700_JOBS=$jobs scripts/fuzz.sh "${T4700_FUZZ_SECONDS:-8}"
 
-if [ "${T4700_WINDOWS_STAGE:-0}" = 1 ]; then
+if [ "${T4700_WINDOWS_STAGE:-1}" != 0 ]; then
   stage "the Windows build and its tests under wine"
   T4700_JOBS=$jobs scripts/test-windows.sh
 fi
