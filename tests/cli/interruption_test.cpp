@@ -4,6 +4,7 @@
 // file keeps its last line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,7 @@ TEST_F(InterruptionTest, SignalsDuringAPacedReadAndSaveLeaveAWholeFileAndNoTempo
 
   std::mt19937 random(20261213);
   const std::vector<Stop> stops = test::ChildProgram::Stops();
+  std::vector<std::string> killed;  // the temporaries' name prefixes of killed processes
   const auto deadline = Clock::now() + std::chrono::seconds(20);
   for (int round = 0; round < 36 && Clock::now() < deadline; ++round) {
     const Stop stop = stops[round % stops.size()];
@@ -90,14 +92,14 @@ TEST_F(InterruptionTest, SignalsDuringAPacedReadAndSaveLeaveAWholeFileAndNoTempo
 
     const std::string now = ReadText(table);
     EXPECT_TRUE(now == oldContent || now == newContent) << now.size() << " bytes";
-    if (stop != Stop::Kill) {
-      EXPECT_EQ(Temporaries(), std::vector<std::string>{});
-    } else {
-      // Only the two system calls between naming the file and renaming it
-      // can leave a temporary; the next save of the file removes it.
-      for (const std::string& name : Temporaries()) {
-        EXPECT_EQ(name.rfind(".current.nld.tmp-" + std::to_string(program.Id()) + "-", 0), 0u) << name;
-      }
+    // Only a kill leaves a temporary (on Linux only between the two system
+    // calls that name the file and rename it, on Windows while the file is
+    // written), and it stays until a save gets as far as removing it.
+    if (stop == Stop::Kill) killed.push_back(".current.nld.tmp-" + std::to_string(program.Id()) + "-");
+    for (const std::string& name : Temporaries()) {
+      EXPECT_TRUE(std::any_of(killed.begin(), killed.end(),
+                              [&](const std::string& prefix) { return name.rfind(prefix, 0) == 0; }))
+          << name;
     }
   }
   Program after(args, folder_);
